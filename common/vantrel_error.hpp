@@ -78,14 +78,16 @@ public:
     AssertionFailureError(const std::string &message, const std::string &source, const std::string &function);
 };
 
-// Errors of the query limits.
+// Errors of the query limits (Env::check_query_limits): generated origin, no cause.
 class QueryTimeoutError : public VantrelError {
 public:
     using VantrelError::VantrelError;
+    QueryTimeoutError() : VantrelError("Query timeout reached") {}
 };
 class QueryMemoryLimitReachedError : public VantrelError {
 public:
     using VantrelError::VantrelError;
+    QueryMemoryLimitReachedError() : VantrelError("Query memory limit reached") {}
 };
 
 // Tag of the stack trace attached to thrown assertion failures.
