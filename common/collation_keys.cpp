@@ -1,0 +1,133 @@
+#include "common/collation_keys.hpp"
+
+#include "common/parallelism.hpp"
+#include "common/timer.hpp"
+#include "common/vantrel_error.hpp"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Vantrel {
+
+namespace {
+
+constexpr std::size_t MAX_INT32 = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+struct ChunkBlock {
+    void *data = nullptr;
+    ~ChunkBlock() { std::free(data); }
+    void *release() { return std::exchange(data, nullptr); }
+};
+
+// Appends the UTF-8 text to the scratch area as UTF-16 (malformed sequences become U+FFFD).
+std::size_t append_utf16(std::u16string &scratch, std::size_t used, const char *text, std::size_t length) {
+    if (length > MAX_INT32) throw VantrelError("String too long");
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t written = 0;
+    const std::size_t room = std::min(scratch.size() - used, MAX_INT32);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar *>(scratch.data() + used), static_cast<std::int32_t>(room), &written,
+                         text, static_cast<std::int32_t>(length), 0xFFFD, nullptr, &status);
+    VANTREL_ASSERT(U_SUCCESS(status));
+    return used + static_cast<std::size_t>(written);
+}
+
+void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, const std::string &locale,
+               const CollationTextFunction &text, const CollationPrefixFunction &prefix,
+               const boost::dynamic_bitset<std::uint64_t> *selection, StringOrdering ordering,
+               CollationKeys &result) {
+    UCollatorPtr collator = get_ucollator(locale, ordering);
+    const std::uint32_t end = first + count;
+    auto selected = [&](std::uint32_t i) { return !selection || (i < selection->size() && selection->test(i)); };
+
+    // Budget: two bytes per input byte, for the block and, in code units, for the scratch area.
+    std::size_t total = 0, largest = 0;
+    for (std::uint32_t i = first; i < end; ++i) {
+        if (!selected(i)) continue;
+        std::size_t budget = 2 * std::strlen(text(i));
+        if (prefix) {
+            if (const char *p = prefix(i)) budget += 2 * std::strlen(p) + 2;
+        }
+        total += budget;
+        largest = std::max(largest, budget);
+    }
+    // Room for at least a short key, so that an empty text or an empty chunk needs no special case.
+    std::size_t block_size = std::max<std::size_t>(total, 64);
+    ChunkBlock block;
+    block.data = std::malloc(block_size);
+    if (!block.data) throw std::bad_alloc();
+    std::u16string scratch(std::max<std::size_t>(largest, 2), u'\0');
+
+    // Offsets are turned into pointers once the block has its final place.
+    std::vector<std::pair<std::uint32_t, std::size_t>> placed;
+    std::size_t offset = 0;
+    for (std::uint32_t i = first; i < end; ++i) {
+        if (!selected(i)) continue;
+        std::size_t used = 0;
+        if (prefix) {
+            if (const char *p = prefix(i)) {
+                used = append_utf16(scratch, used, p, std::strlen(p));
+                scratch[used++] = u'\t';
+            }
+        }
+        const char *t = text(i);
+        used = append_utf16(scratch, used, t, std::strlen(t));
+        if (used > MAX_INT32) throw VantrelError("String too long");
+
+        auto sort_key = [&] {
+            const std::size_t room = std::min(block_size - offset, MAX_INT32);
+            const std::int32_t length =
+                ucol_getSortKey(collator.get(), reinterpret_cast<const UChar *>(scratch.data()),
+                                static_cast<std::int32_t>(used), static_cast<std::uint8_t *>(block.data) + offset,
+                                static_cast<std::int32_t>(room));
+            VANTREL_ASSERT(length);
+            return static_cast<std::size_t>(length);
+        };
+        std::size_t key_length = sort_key();
+        while (offset + key_length >= block_size) {
+            block_size *= 2;
+            void *grown = std::realloc(block.data, block_size);
+            if (!grown) throw std::bad_alloc();
+            block.data = grown;
+            key_length = sort_key();
+        }
+        placed.emplace_back(i, offset);
+        offset += key_length;
+    }
+
+    auto *base = static_cast<const std::uint8_t *>(block.data);
+    for (const auto &[i, at] : placed) result.keys[i] = base + at;
+    result.buffers[chunk] = block.release();
+}
+
+} // namespace
+
+CollationKeys make_coll_keys(std::uint32_t n, const std::string &locale, const CollationTextFunction &text,
+                             const CollationPrefixFunction &prefix,
+                             const boost::dynamic_bitset<std::uint64_t> *selection, StringOrdering ordering,
+                             const Env &env) {
+    TimerGuard timer;
+    CollationKeys result;
+    if (n != 0) {
+        VANTREL_ASSERT(text);
+        result.buffers.assign(max_thread_count(env), nullptr);
+        result.keys.assign(n, nullptr);
+        try {
+            parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
+                VANTREL_ASSERT(chunk < result.buffers.size());
+                key_chunk(first, count, chunk, locale, text, prefix, selection, ordering, result);
+            });
+        } catch (...) {
+            for (void *block : result.buffers) std::free(block);
+            throw;
+        }
+    }
+    timer.stop("Make collation keys");
+    return result;
+}
+
+} // namespace Vantrel
