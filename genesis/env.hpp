@@ -1,0 +1,43 @@
+// The request environment of the window and genesis layer: the base environment plus the
+// request's file system, path, caller and collation object.
+#pragma once
+
+#include "common/env.hpp"
+#include "common/unicode.hpp"
+#include "table/table_base.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Vantrel::FileSystem {
+class LocalFileSystem;
+}
+
+namespace Vantrel::Genesis {
+
+struct Env : public Vantrel::Env {
+    // The collation object starts as the natural-ordering collator of the default locale.
+    Env(Logger logger_, FileSystem::LocalFileSystem *file_system_, std::string path_, const void *caller_);
+    // A fresh logger, no limits, no forced sort method and no locale source; the same locale,
+    // file system, path, caller and collation object.
+    Env(const Env &other);
+
+    // The current collation object.
+    std::shared_ptr<const icu::Collator> collator() const;
+    // Makes the locale (and its natural-ordering collator) the request's; clears the source.
+    void set_locale(std::string name);
+    // Adopts the table's locale; VantrelError when another locale is already in use.
+    void use_locale(const Table::TableBase &table, const std::string &source);
+
+    // Not owned.
+    FileSystem::LocalFileSystem *file_system = nullptr;
+    std::optional<std::string> path;
+    // Passed through unchanged for the layers above.
+    const void *caller = nullptr;
+
+private:
+    std::shared_ptr<const icu::Collator> _collator;
+};
+
+} // namespace Vantrel::Genesis
