@@ -3,11 +3,11 @@
 namespace Vantrel::Genesis {
 
 Env::Env(Logger logger_, FileSystem::LocalFileSystem *file_system_, std::string path_, const void *caller_)
-    : Vantrel::Env(std::move(logger_)), file_system(file_system_), path(std::move(path_)), caller(caller_),
+    : Vantrel::Env(std::move(logger_)), now(DateTimeValue::now_local()), file_system(file_system_), path(std::move(path_)), caller(caller_),
       _collator(get_collator(std::string(), StringOrdering::natural)) {}
 
 Env::Env(const Env &other)
-    : Vantrel::Env(other), file_system(other.file_system), path(other.path), caller(other.caller),
+    : Vantrel::Env(other), now(other.now), file_system(other.file_system), path(other.path), caller(other.caller),
       _collator(other.collator()) {}
 
 std::shared_ptr<const icu::Collator> Env::collator() const {

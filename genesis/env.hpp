@@ -5,6 +5,7 @@
 #include "common/env.hpp"
 #include "common/unicode.hpp"
 #include "table/table_base.hpp"
+#include "types/datetime_value.hpp"
 
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ struct Env : public Vantrel::Env {
     // Adopts the table's locale; VantrelError when another locale is already in use.
     void use_locale(const Table::TableBase &table, const std::string &source);
 
+    // The request's local date and time, taken at construction.
+    DateTimeValue now;
     // Not owned.
     FileSystem::LocalFileSystem *file_system = nullptr;
     std::optional<std::string> path;

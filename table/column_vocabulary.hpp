@@ -1,22 +1,15 @@
-// The shared words for talking about columns in text: type words, column-information names and
-// the boolean words.
+// The shared words for talking about columns in text: column-information names and the boolean
+// words, beside the type words of the column type.
 #pragma once
 
 #include "common/name.hpp"
+#include "table/column_type.hpp"
 
 #include <string>
 
 namespace Vantrel::Table {
 
-// Names of the column type interpretations; compared exactly (case-sensitive).
-inline const std::string INTEGER_TYPE_NAME = "integer";
-inline const std::string FIXED100_TYPE_NAME = "fixed100";
-inline const std::string DOUBLE_TYPE_NAME = "double";
-inline const std::string STRING_TYPE_NAME = "string";
-inline const std::string DATE_TYPE_NAME = "date";
-inline const std::string DATETIME_TYPE_NAME = "datetime";
-inline const std::string PERIOD_TYPE_NAME = "period";
-inline const std::string BOOLEAN_TYPE_NAME = "boolean";
+// The type words (INTEGER_TYPE_NAME ... BOOLEAN_TYPE_NAME) are those of table/column_type.hpp.
 
 // Names of the fields of column-information records; compared case-insensitively.
 inline const Name INFO_NAME{"Name"};

@@ -95,4 +95,14 @@ TEST(GenesisEnv, CopyKeepsLocaleAndSharedObjectsButNotLogLimitsOrSource) {
     EXPECT_EQ(copy.file_system, SOME_FILE_SYSTEM);
     EXPECT_EQ(copy.path, std::optional<std::string>("/p"));
     EXPECT_EQ(copy.caller, &SOME_CALLER);
+    EXPECT_EQ(copy.now.raw(), env.now.raw());
+}
+
+TEST(GenesisEnv, RecordsTheRequestTimeToTheSecond) {
+    const DateTimeValue before = DateTimeValue::now_local();
+    Genesis::Env env = make_env();
+    const DateTimeValue after = DateTimeValue::now_local();
+    EXPECT_LE(before.raw(), env.now.raw());
+    EXPECT_LE(env.now.raw(), after.raw());
+    EXPECT_EQ(env.now.time_part().raw() % 1000, 0u);
 }
