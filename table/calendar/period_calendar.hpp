@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/vantrel_error.hpp"
+#include "types/date_value.hpp"
 #include "types/period_index_value.hpp"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Vantrel::Table::Calendar {
 
@@ -67,6 +69,8 @@ public:
     explicit CustomPeriodError(const std::string &message) : VantrelError(message) {}
 };
 
+class RecordSink;
+
 class PeriodCalendar {
 public:
     explicit PeriodCalendar(CalendarType type) : _type(type) {}
@@ -87,9 +91,46 @@ public:
 
     // A human-readable description, e.g. "standard year-quarter".
     virtual std::string describe() const = 0;
+    // The name of the calendar set this period calendar belongs to ("standard", "iso 8601",
+    // "offset july", or the owning calendar's name).
+    virtual std::string calendar_name() const = 0;
+    // The name of the calendar's own element, e.g. "year-quarter".
+    virtual std::string period_type() const;
+
+    // The period that contains the date.
+    virtual PeriodIndexValue period(DateValue date) const = 0;
+    // First day of the period of the given element that contains the period; InternalError
+    // "element not present" for an element the calendar does not have.
+    virtual DateValue first(PeriodIndexValue period, PeriodElement element) const = 0;
+    // First day of the period itself.
+    virtual DateValue first(PeriodIndexValue period) const = 0;
+    // Last day of the enclosing period of the given element.
+    virtual DateValue last(PeriodIndexValue period, PeriodElement element) const = 0;
+    // Last day of the period itself: by default the day before the first day of the next period.
+    virtual DateValue last(PeriodIndexValue period) const;
+    virtual bool has_element(PeriodElement element) const = 0;
+    // The calendar's own element: the unit its indexes count.
+    virtual PeriodElement element() const = 0;
+    // The number of the element within the period (year number, 1-4 for quarters, ...).
+    virtual std::int16_t get(PeriodIndexValue period, PeriodElement element) const = 0;
+    // The period moved by count units of the element.
+    virtual PeriodIndexValue offset(PeriodIndexValue period, PeriodElement element, std::int32_t count) const = 0;
 
     // The format used when none is stored, e.g. "YYYY \QQ".
     virtual std::string default_format() const = 0;
+    // Raises DateTimeFormatError when the format uses a token the calendar cannot fill or
+    // lacks an element the calendar needs ("No year element", "No quarter element", ...).
+    virtual void check_format(const char *format) const = 0;
+    // The period a text denotes in the format (the effective format when none is given); an
+    // empty text is null. The flags are the pivot year handed to the date-and-time parser.
+    PeriodIndexValue parse(std::string_view text, const char *format, std::int32_t flags) const;
+    // The text of a period in the format (the effective format when none is given); null gives
+    // the empty text and unknown raises PeriodValueError.
+    std::string format(PeriodIndexValue period, const char *format = nullptr) const;
+
+    // Writes the period-calendar record: the kind as 2 bytes and, from version 4 on, the
+    // effective format as a length-prefixed string; classes with parameters append them.
+    virtual void binary_write(RecordSink &sink, std::uint32_t version) const;
 
     // The calendar's period format text: the stored format when one was set, else the class's
     // default format. It is returned as a copy taken under the calendar's mutex: the stored
@@ -108,6 +149,12 @@ public:
         std::lock_guard lock(_format_mutex);
         _stored_format = std::move(format);
     }
+
+protected:
+    // parse and format after the rules every class shares (empty text, null, unknown, the
+    // effective format); the format is never null here.
+    virtual PeriodIndexValue _parse_text(std::string_view text, const char *format, std::int32_t flags) const = 0;
+    virtual std::string _format_index(PeriodIndexValue::index_t index, const char *format) const = 0;
 
 private:
     const CalendarType _type;
