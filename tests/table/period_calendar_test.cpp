@@ -1,4 +1,5 @@
-#include "table/calendar/period_calendar.hpp"
+#include "table/calendar/offset_calendars.hpp"
+#include "table/calendar/standard_calendars.hpp"
 
 #include "tests/table/calendar_test_support.hpp"
 
@@ -9,19 +10,6 @@
 using namespace Vantrel;
 using namespace Vantrel::Table::Calendar;
 
-namespace {
-// The least concrete calendar: a kind and a default format.
-class FixedCalendar : public PeriodCalendar {
-public:
-    FixedCalendar(CalendarType type, std::string default_format)
-        : PeriodCalendar(type), _default(std::move(default_format)) {}
-    std::string describe() const override { return "fixed"; }
-    std::string default_format() const override { return _default; }
-
-private:
-    std::string _default;
-};
-} // namespace
 
 TEST(PeriodIndexValue, ReservedValues) {
     EXPECT_EQ(PeriodIndexValue::null().raw(), static_cast<std::int32_t>(0x80000001u));
@@ -40,9 +28,9 @@ TEST(PeriodIndexValue, ReservedValues) {
 }
 
 TEST(PeriodCalendarBase, FormatFallsBackToDefaultAndEqualityFollowsIt) {
-    FixedCalendar a(CalendarType::STANDARD_YEAR_QUARTER, "YYYY \\QQ");
-    FixedCalendar b(CalendarType::STANDARD_YEAR_QUARTER, "YYYY \\QQ");
-    FixedCalendar other_kind(CalendarType::OFFSET_YEAR_QUARTER, "YYYY \\QQ");
+    StandardYearQuarterPeriodCalendar a;
+    StandardYearQuarterPeriodCalendar b;
+    OffsetYearQuarterPeriodCalendar other_kind(1);
     EXPECT_EQ(a.format(), "YYYY \\QQ");
     EXPECT_EQ(a.kind(), 3);
     EXPECT_TRUE(a == b);
@@ -56,7 +44,7 @@ TEST(PeriodCalendarBase, FormatFallsBackToDefaultAndEqualityFollowsIt) {
 }
 
 TEST(PeriodCalendarBase, FormatTextSurvivesReplacement) {
-    FixedCalendar a(CalendarType::STANDARD_YEAR, "YYYY");
+    StandardYearPeriodCalendar a;
     a.set_format("first format, long enough to live on the heap");
     std::string handed_out = a.format();
     a.set_format("second");
@@ -65,7 +53,7 @@ TEST(PeriodCalendarBase, FormatTextSurvivesReplacement) {
 }
 
 TEST(PeriodCalendarBase, ConcurrentSetAndRead) {
-    auto cal = std::make_shared<const FixedCalendar>(CalendarType::STANDARD_YEAR, "YYYY");
+    auto cal = std::make_shared<const StandardYearPeriodCalendar>();
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i) cal->set_format(i % 2 ? "YYYY (odd format text padded)" : "YY");
     });
