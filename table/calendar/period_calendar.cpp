@@ -33,3 +33,24 @@ std::string PeriodCalendar::format(PeriodIndexValue period, const char *format) 
 }
 
 } // namespace Vantrel::Table::Calendar
+
+namespace Vantrel::Table::Calendar {
+
+namespace {
+[[noreturn]] void not_supported() { throw VANTREL_INTERNAL_ERROR("period calendar operation not supported"); }
+} // namespace
+
+std::string PeriodCalendar::calendar_name() const { not_supported(); }
+PeriodIndexValue PeriodCalendar::period(DateValue) const { not_supported(); }
+DateValue PeriodCalendar::first(PeriodIndexValue, PeriodElement) const { not_supported(); }
+DateValue PeriodCalendar::first(PeriodIndexValue) const { not_supported(); }
+DateValue PeriodCalendar::last(PeriodIndexValue, PeriodElement) const { not_supported(); }
+bool PeriodCalendar::has_element(PeriodElement) const { not_supported(); }
+PeriodElement PeriodCalendar::element() const { not_supported(); }
+std::int16_t PeriodCalendar::get(PeriodIndexValue, PeriodElement) const { not_supported(); }
+PeriodIndexValue PeriodCalendar::offset(PeriodIndexValue, PeriodElement, std::int32_t) const { not_supported(); }
+void PeriodCalendar::check_format(const char *) const { not_supported(); }
+PeriodIndexValue PeriodCalendar::_parse_text(std::string_view, const char *, std::int32_t) const { not_supported(); }
+std::string PeriodCalendar::_format_index(PeriodIndexValue::index_t, const char *) const { not_supported(); }
+
+} // namespace Vantrel::Table::Calendar

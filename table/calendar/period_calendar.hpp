@@ -71,6 +71,10 @@ public:
 
 class RecordSink;
 
+// Every calendar class of the engine overrides all the operations below. Only describe and
+// default_format must be given by any subclass; the other operations raise InternalError
+// "period calendar operation not supported" unless overridden, so that minimal calendars
+// (test doubles of code that only carries calendars around) stay small.
 class PeriodCalendar {
 public:
     explicit PeriodCalendar(CalendarType type) : _type(type) {}
@@ -93,34 +97,34 @@ public:
     virtual std::string describe() const = 0;
     // The name of the calendar set this period calendar belongs to ("standard", "iso 8601",
     // "offset july", or the owning calendar's name).
-    virtual std::string calendar_name() const = 0;
+    virtual std::string calendar_name() const;
     // The name of the calendar's own element, e.g. "year-quarter".
     virtual std::string period_type() const;
 
     // The period that contains the date.
-    virtual PeriodIndexValue period(DateValue date) const = 0;
+    virtual PeriodIndexValue period(DateValue date) const;
     // First day of the period of the given element that contains the period; InternalError
     // "element not present" for an element the calendar does not have.
-    virtual DateValue first(PeriodIndexValue period, PeriodElement element) const = 0;
+    virtual DateValue first(PeriodIndexValue period, PeriodElement element) const;
     // First day of the period itself.
-    virtual DateValue first(PeriodIndexValue period) const = 0;
+    virtual DateValue first(PeriodIndexValue period) const;
     // Last day of the enclosing period of the given element.
-    virtual DateValue last(PeriodIndexValue period, PeriodElement element) const = 0;
+    virtual DateValue last(PeriodIndexValue period, PeriodElement element) const;
     // Last day of the period itself: by default the day before the first day of the next period.
     virtual DateValue last(PeriodIndexValue period) const;
-    virtual bool has_element(PeriodElement element) const = 0;
+    virtual bool has_element(PeriodElement element) const;
     // The calendar's own element: the unit its indexes count.
-    virtual PeriodElement element() const = 0;
+    virtual PeriodElement element() const;
     // The number of the element within the period (year number, 1-4 for quarters, ...).
-    virtual std::int16_t get(PeriodIndexValue period, PeriodElement element) const = 0;
+    virtual std::int16_t get(PeriodIndexValue period, PeriodElement element) const;
     // The period moved by count units of the element.
-    virtual PeriodIndexValue offset(PeriodIndexValue period, PeriodElement element, std::int32_t count) const = 0;
+    virtual PeriodIndexValue offset(PeriodIndexValue period, PeriodElement element, std::int32_t count) const;
 
     // The format used when none is stored, e.g. "YYYY \QQ".
     virtual std::string default_format() const = 0;
     // Raises DateTimeFormatError when the format uses a token the calendar cannot fill or
     // lacks an element the calendar needs ("No year element", "No quarter element", ...).
-    virtual void check_format(const char *format) const = 0;
+    virtual void check_format(const char *format) const;
     // The period a text denotes in the format (the effective format when none is given); an
     // empty text is null. The flags are the pivot year handed to the date-and-time parser.
     PeriodIndexValue parse(std::string_view text, const char *format, std::int32_t flags) const;
@@ -153,8 +157,8 @@ public:
 protected:
     // parse and format after the rules every class shares (empty text, null, unknown, the
     // effective format); the format is never null here.
-    virtual PeriodIndexValue _parse_text(std::string_view text, const char *format, std::int32_t flags) const = 0;
-    virtual std::string _format_index(PeriodIndexValue::index_t index, const char *format) const = 0;
+    virtual PeriodIndexValue _parse_text(std::string_view text, const char *format, std::int32_t flags) const;
+    virtual std::string _format_index(PeriodIndexValue::index_t index, const char *format) const;
 
 private:
     const CalendarType _type;
