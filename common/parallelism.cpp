@@ -7,6 +7,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
@@ -55,12 +56,12 @@ std::uint32_t capped_core_count() { return cap_core_count(count_physical_cores()
 std::uint64_t max_thread_count(const Env &env) {
     std::uint64_t count = capped_core_count();
     if (env.max_threads && *env.max_threads < count) count = *env.max_threads;
-    return count;
+    // A thread limit of 0 would leave no thread at all (and divide by zero below): one thread.
+    return std::max<std::uint64_t>(count, 1);
 }
 
 std::uint64_t rows_per_thread(std::uint64_t n, const Env &env) {
-    // A thread limit of 0 would divide by zero; it is taken as one thread.
-    const std::uint64_t threads = std::max<std::uint64_t>(max_thread_count(env), 1);
+    const std::uint64_t threads = max_thread_count(env);
     const std::uint64_t rows = n / threads + 1;
     if (env.logger.debug_enabled())
         env.logger.debug("Spreading " + std::to_string(n) + " rows out over " + std::to_string(threads) +
@@ -83,21 +84,31 @@ void run_in_parallel(TaskList &tasks, const Env &env) {
     const TimerContext context = capture_timer_context();
     std::mutex exception_mutex;
     std::exception_ptr stored;
-    oneapi::tbb::task_group_context group;
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, tasks.size(), 1),
-        [&](const oneapi::tbb::blocked_range<std::size_t> &range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                TimerContextScope scope(context);
-                try {
-                    tasks[i]();
-                } catch (...) {
-                    std::lock_guard lock(exception_mutex);
-                    stored = std::current_exception();
+    auto loop = [&] {
+        oneapi::tbb::task_group_context group;
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<std::size_t>(0, tasks.size(), 1),
+            [&](const oneapi::tbb::blocked_range<std::size_t> &range) {
+                for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                    TimerContextScope scope(context);
+                    try {
+                        tasks[i]();
+                    } catch (...) {
+                        std::lock_guard lock(exception_mutex);
+                        stored = std::current_exception();
+                    }
                 }
-            }
-        },
-        oneapi::tbb::auto_partitioner(), group);
+            },
+            oneapi::tbb::auto_partitioner(), group);
+    };
+    const std::uint64_t threads = max_thread_count(env);
+    if (env.max_threads && threads < capped_core_count()) {
+        // The request's thread limit holds for this loop too: it runs in an arena of that size.
+        oneapi::tbb::task_arena arena(static_cast<int>(threads));
+        arena.execute(loop);
+    } else {
+        loop();
+    }
 
     // The calling thread took part in the loop and may have run other work while it waited;
     // its timer state is the captured one again.

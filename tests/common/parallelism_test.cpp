@@ -64,6 +64,8 @@ TEST(Parallelism, MaxThreadCountIsLoweredByTheEnvironment) {
     EXPECT_EQ(max_thread_count(env), 4u);
     env.max_threads = 64;
     EXPECT_EQ(max_thread_count(env), 16u);
+    env.max_threads = 0; // no thread at all makes no sense: one
+    EXPECT_EQ(max_thread_count(env), 1u);
     CoreCount none(std::nullopt);
     env.max_threads.reset();
     EXPECT_EQ(max_thread_count(env), 1u);
@@ -207,6 +209,29 @@ TEST(RunInParallel, WhenSeveralTasksFailExactlyOneErrorArrivesAndAllTasksRan) {
     }
     EXPECT_EQ(ran.load(), 20);
     EXPECT_EQ(tasks.size(), 20u); // a failed run leaves the list alone
+}
+
+TEST(RunInParallel, TheRequestsThreadLimitBoundsConcurrency) {
+    CoreCount cores(16);
+    for (std::uint64_t limit : {0u, 2u, 3u}) {
+        Env env = quiet_env();
+        env.max_threads = limit;
+        std::atomic<int> active{0}, most{0}, ran{0};
+        TaskList tasks;
+        for (int i = 0; i < 32; ++i)
+            tasks.push_back([&] {
+                const int now = ++active;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                for (int k = 0; k < 2000; ++k) std::this_thread::yield();
+                --active;
+                ++ran;
+            });
+        run_in_parallel(tasks, env);
+        EXPECT_EQ(ran.load(), 32);
+        EXPECT_LE(most.load(), static_cast<int>(std::max<std::uint64_t>(limit, 1))) << limit;
+    }
 }
 
 TEST(RunInParallel, TimersOfTasksJoinTheCallersTree) {
