@@ -95,6 +95,12 @@ DateTimeParser::DateTimeParser(const std::string &format, const char *zone, std:
     if (zone) _zone = zone;
     _percent_style = _is_percent_style(format);
     _default_format = _format == DATETIME_DISPLAY_FORMAT;
+    if (_percent_style) {
+        _percent_output = std::locale(std::locale(), new boost::posix_time::time_facet(_format.c_str()));
+        auto *input = new boost::posix_time::time_input_facet(_format);
+        input->time_duration_format("%O:%M:%S%F");
+        _percent_input = std::locale(std::locale(), input);
+    }
 }
 
 DateTimeCheckResult DateTimeParser::check_format() const {
@@ -162,7 +168,7 @@ std::string DateTimeParser::format_datetime(DateTimeValue value) const {
 std::string DateTimeParser::_format_percent(DateTimeValue value) const {
     const boost::posix_time::ptime when(value.date_part().date(), value.time_part().time());
     std::ostringstream out;
-    out.imbue(std::locale(out.getloc(), new boost::posix_time::time_facet(_format.c_str())));
+    out.imbue(_percent_output);
     out << when;
     return out.str();
 }
@@ -171,10 +177,8 @@ DateTimeValue DateTimeParser::_parse_percent(std::string_view text) const {
     const auto failure = [&] { return DateTimeParseError("Unable to parse datetime string " + std::string(text)); };
     boost::posix_time::ptime when;
     try {
-        auto *facet = new boost::posix_time::time_input_facet(_format);
-        facet->time_duration_format("%O:%M:%S%F");
         std::istringstream in{std::string(text)};
-        in.imbue(std::locale(in.getloc(), facet));
+        in.imbue(_percent_input);
         in.exceptions(std::ios_base::failbit | std::ios_base::badbit);
         in >> when;
         // The whole text must be read: text after the datetime is refused.

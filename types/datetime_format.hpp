@@ -7,6 +7,7 @@
 #include "types/datetime_value.hpp"
 
 #include <cstdint>
+#include <locale>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ private:
     std::int32_t _pivot_year;
     bool _percent_style;
     bool _default_format;
+    // Percent style: the stream locales with the strftime-like facets, built once. The facets are
+    // only read after construction, so one parser serves many threads.
+    std::locale _percent_output;
+    std::locale _percent_input;
 };
 
 } // namespace Vantrel

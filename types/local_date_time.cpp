@@ -23,10 +23,21 @@ bool LocalDateTime::in_daylight_time() const {
     return U_SUCCESS(status) && daylight;
 }
 
+namespace {
+
+// ICU answers a name it does not know with its unknown zone, "Etc/Unknown", of one class or another.
+bool _is_unknown(const icu::TimeZone &zone) {
+    icu::UnicodeString id;
+    icu::UnicodeString unknown_id;
+    return zone.getID(id) == icu::TimeZone::getUnknown().getID(unknown_id);
+}
+
+} // namespace
+
 std::unique_ptr<icu::TimeZone> create_timezone_safe(const std::string &name) {
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(text));
-    if (zone && *zone != icu::TimeZone::getUnknown()) return zone;
+    if (zone && !_is_unknown(*zone)) return zone;
 
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::TimeZoneFormat> format(icu::TimeZoneFormat::createInstance(icu::Locale::getDefault(), status));
@@ -53,8 +64,7 @@ std::unique_ptr<icu::TimeZone> create_timezone_safe(const std::string &name) {
         icu::ParsePosition position(0);
         std::unique_ptr<icu::TimeZone> parsed(format->parse(style, text, position, nullptr));
         // The whole name must be read: "+02:00 junk" is not a zone.
-        if (parsed && position.getErrorIndex() < 0 && position.getIndex() == text.length() &&
-            *parsed != icu::TimeZone::getUnknown())
+        if (parsed && position.getErrorIndex() < 0 && position.getIndex() == text.length() && !_is_unknown(*parsed))
             return parsed;
     }
     throw UnknownTimezoneError("Unknown timezone: " + name);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace Vantrel;
 
@@ -302,4 +303,32 @@ TEST(DateTimeParser, MalformedInputNeverCrashes) {
         }
     }
     EXPECT_EQ(internal_errors, 0);
+}
+
+// One parser serves many threads at once: each thread gets the texts and values a lone thread gets.
+TEST(DateTimeParser, SharedBetweenThreads) {
+    const DateTimeParser percent("%Y-%m-%d %H:%M:%S");
+    const DateTimeParser named("AAAA, D MMMM YYYY ii:mm:ss.uuu pp");
+    std::vector<DateTimeValue> values;
+    for (int k = 0; k < 200; ++k) values.push_back(at(1400 + k * 37, 1 + k % 12, 1 + k % 28, k % 24, k % 60, k % 60, k));
+    std::vector<std::string> expected;
+    for (const auto value : values) expected.push_back(percent.format_datetime(value) + "|" + named.format_datetime(value));
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (std::size_t k = 0; k < values.size(); ++k) {
+                    const std::string a = percent.format_datetime(values[k]);
+                    const std::string b = named.format_datetime(values[k]);
+                    if (a + "|" + b != expected[k] || named.parse_datetime(b) != values[k] ||
+                        percent.parse_datetime(a) != DateTimeValue::combine(values[k].date_part(),
+                                                                            TimeValue::from_raw(values[k].time_part().raw() / 1000 * 1000)))
+                        ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto &thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }
