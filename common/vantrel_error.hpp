@@ -90,6 +90,13 @@ public:
     QueryMemoryLimitReachedError() : VantrelError("Query memory limit reached") {}
 };
 
+// A file could not be opened or mapped into memory. Callers catch it apart from other errors to
+// try again later (a file being replaced at that moment may open on a later attempt).
+class MappedFileOpenError : public VantrelError {
+public:
+    explicit MappedFileOpenError(const std::string &message) : VantrelError(message) {}
+};
+
 // Tag of the stack trace attached to thrown assertion failures.
 struct tag_stacktrace {};
 
