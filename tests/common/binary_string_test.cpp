@@ -1,5 +1,7 @@
 #include "common/binary_string.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,55 +17,10 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 using namespace std::string_literals;
 
 namespace {
-
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string hex(const std::string &bytes) {
-    std::string text;
-    for (unsigned char b : bytes) {
-        char piece[4];
-        std::snprintf(piece, sizeof piece, text.empty() ? "%02X" : " %02X", b);
-        text += piece;
-    }
-    return text;
-}
-
-std::string unhex(const std::string &text) {
-    std::string bytes;
-    std::istringstream in(text);
-    std::string piece;
-    while (in >> piece) bytes += static_cast<char>(std::stoi(piece, nullptr, 16));
-    return bytes;
-}
-
-std::string encode(Format format, const std::function<void(OutputStream &)> &write) {
-    std::ostringstream bytes;
-    StdSink sink(bytes);
-    OutputStream stream(sink, format);
-    write(stream);
-    return bytes.str();
-}
-
-// Memory of exactly the data's size, so that the address sanitizer catches any over-read.
-struct Memory {
-    explicit Memory(const std::string &bytes) : size(bytes.size()), data(new char[bytes.size() ? bytes.size() : 1]) {
-        std::memcpy(data.get(), bytes.data(), bytes.size());
-    }
-    std::size_t size;
-    std::unique_ptr<char[]> data;
-    MemorySource source() const { return MemorySource(data.get(), data.get() + size); }
-};
 
 // Each way a binary string arrives: a local stream over memory (read in place), over a file and
 // over a seekable std::istream; a remote stream over memory and over a stream that cannot seek.
@@ -82,7 +39,7 @@ const Road roads[] = {
 void with_stream(const Road &road, const std::string &bytes, const std::function<void(InputStream &)> &f) {
     Memory memory(bytes);
     std::istringstream text(bytes);
-    const std::string path = testing::TempDir() + "binary_string_road.bin";
+    const std::string path = scratch_path("road.bin");
     std::unique_ptr<Source> source;
     switch (road.kind) {
     case Road::MEMORY: source = std::make_unique<MemorySource>(memory.data.get(), memory.data.get() + memory.size); break;

@@ -1,5 +1,7 @@
 #include "common/byte_stream.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,19 +16,9 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 
 namespace {
-
-// Runs f and returns the message of the exception of type E it throws ("" when none).
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A source with only the two operations every kind must have: everything else is the base's.
 class BareSource final : public Source {
@@ -42,7 +34,7 @@ public:
 };
 
 std::string write_temp_file(const std::string &name, const std::string &content) {
-    std::string path = testing::TempDir() + "byte_stream_" + name;
+    std::string path = scratch_path(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -213,7 +205,7 @@ TEST(FileSource, ReadsSeeksAndReports) {
 }
 
 TEST(FileSource, MissingFileNamesThePath) {
-    std::string path = testing::TempDir() + "byte_stream_no_such_file";
+    std::string path = scratch_path("no_such_file");
     std::string message = message_of<VantrelError>([&] { FileSource source(path); });
     EXPECT_EQ(message, "Error opening file \"" + path + "\":No such file or directory");
 }

@@ -1,5 +1,7 @@
 #include "common/file_sink.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,19 +20,10 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::string read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,7 +37,7 @@ void write_file(const fs::path &path, const std::string &content) {
 class FileSinkTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "file_sink_XXXXXX";
+        std::string pattern = scratch_path("sink_XXXXXX");
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         target = dir / "t.bin";

@@ -2,6 +2,8 @@
 #include "common/input_stream.hpp"
 #include "common/output_stream.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,45 +18,9 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 
 namespace {
-
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string encode(Format format, const std::function<void(OutputStream &)> &write) {
-    std::ostringstream bytes;
-    StdSink sink(bytes);
-    OutputStream stream(sink, format);
-    write(stream);
-    return bytes.str();
-}
-
-// Bytes from hexadecimal text ("04 00 ...").
-std::string unhex(const std::string &text) {
-    std::string bytes;
-    std::istringstream in(text);
-    std::string piece;
-    while (in >> piece) bytes += static_cast<char>(std::stoi(piece, nullptr, 16));
-    return bytes;
-}
-
-// Memory of exactly the data's size, so that the address sanitizer catches any over-read.
-struct Memory {
-    explicit Memory(const std::string &bytes) : size(bytes.size()), data(new char[bytes.size() ? bytes.size() : 1]) {
-        std::memcpy(data.get(), bytes.data(), bytes.size());
-    }
-    std::size_t size;
-    std::unique_ptr<char[]> data;
-    MemorySource source() const { return MemorySource(data.get(), data.get() + size); }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Round trips of random nested content through every encoding, source kind and packet size.
@@ -134,7 +100,7 @@ void read_items(InputStream &s, const std::vector<Item> &items, std::size_t how_
 
 TEST(StreamRoundTrip, RandomNestedContent) {
     std::mt19937 rng(20240531);
-    const std::string path = testing::TempDir() + "input_stream_round_trip.bin";
+    const std::string path = scratch_path("round_trip.bin");
     for (int round = 0; round < 60; ++round) {
         std::vector<Item> items = random_items(rng, 0);
         for (Format format : {Format::LOCAL, Format::REMOTE}) {
@@ -230,7 +196,7 @@ TEST(InputStream, ReadConstOnlyForLocalMemory) {
     EXPECT_EQ(remote.read_const(2, 3), nullptr);
     EXPECT_EQ(again.position(), 0u);
 
-    const std::string path = testing::TempDir() + "input_stream_const.bin";
+    const std::string path = scratch_path("const.bin");
     std::ofstream(path, std::ios::binary) << bytes;
     FileSource file(path);
     InputStream from_file(file, Format::LOCAL);

@@ -3,6 +3,8 @@
 #include "common/mapped_file.hpp"
 #include "common/varint.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,22 +17,13 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
 std::string temp_file(const std::string &name, const std::string &content) {
-    std::string path = testing::TempDir() + "mapped_file_" + name;
+    std::string path = scratch_path(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -54,7 +47,7 @@ TEST(MappedFile, EmptyFileCannotBeMapped) {
 }
 
 TEST(MappedFile, MissingFile) {
-    std::string path = testing::TempDir() + "mapped_file_missing";
+    std::string path = scratch_path("missing");
     EXPECT_EQ(message_of<MappedFileOpenError>([&] { MappedFile(path, MappedFile::READ_ONLY); }),
               "Cannot open \"" + path + "\": No such file or directory");
 }
@@ -109,7 +102,7 @@ TEST(MappedFile, SurvivesReplacementByAFileSink) {
 // The road of the stored tables: written through a file sink in the local encoding, read back
 // in place from the mapping.
 TEST(MappedFile, LocalStreamWrittenByAFileSinkReadInPlace) {
-    std::string path = testing::TempDir() + "mapped_file_stream.bin";
+    std::string path = scratch_path("stream.bin");
     std::vector<std::uint64_t> numbers(300000);
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = i * i;
     {

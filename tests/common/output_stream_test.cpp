@@ -2,6 +2,8 @@
 #include "common/input_stream.hpp"
 #include "common/output_stream.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,37 +17,9 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 
 namespace {
-
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
-// The bytes as "04 00 ..." so that a failure shows where they differ.
-std::string hex(const std::string &bytes) {
-    std::string text;
-    for (unsigned char b : bytes) {
-        char piece[4];
-        std::snprintf(piece, sizeof piece, text.empty() ? "%02X" : " %02X", b);
-        text += piece;
-    }
-    return text;
-}
-
-std::string encode(Format format, const std::function<void(OutputStream &)> &write) {
-    std::ostringstream bytes;
-    StdSink sink(bytes);
-    OutputStream stream(sink, format);
-    write(stream);
-    return bytes.str();
-}
 
 const std::string Z8 = "00 00 00 00 00 00 00 00";
 
@@ -179,7 +153,7 @@ TEST(OutputStream, LocalNeedsASeekableSink) {
 }
 
 TEST(OutputStream, LocalPwriteGoesToTheOffset) {
-    std::string path = testing::TempDir() + "output_stream_pwrite.bin";
+    std::string path = scratch_path("pwrite.bin");
     {
         FileSink sink(path);
         OutputStream s(sink, Format::LOCAL);
@@ -205,7 +179,7 @@ TEST(OutputStream, CountOverflowIsRefused) {
 
 // A block spanning the file sink's buffer several times: the length is patched in the file.
 TEST(OutputStream, LocalBlocksThroughAFileSink) {
-    std::string path = testing::TempDir() + "output_stream_file.bin";
+    std::string path = scratch_path("file.bin");
     std::vector<std::uint32_t> values(400000);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(i * 2654435761u);
     {

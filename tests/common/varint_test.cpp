@@ -1,5 +1,7 @@
 #include "common/varint.hpp"
 
+#include "tests/common/stream_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,59 +16,15 @@
 
 using namespace Vantrel;
 using namespace Vantrel::IO;
+using namespace stream_test;
 
 namespace {
-
-template <class E>
-std::string message_of(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string hex(const std::string &bytes) {
-    std::string text;
-    for (unsigned char b : bytes) {
-        char piece[4];
-        std::snprintf(piece, sizeof piece, text.empty() ? "%02X" : " %02X", b);
-        text += piece;
-    }
-    return text;
-}
-
-std::string unhex(const std::string &text) {
-    std::string bytes;
-    std::istringstream in(text);
-    std::string piece;
-    while (in >> piece) bytes += static_cast<char>(std::stoi(piece, nullptr, 16));
-    return bytes;
-}
-
-std::string encode(Format format, const std::function<void(OutputStream &)> &write) {
-    std::ostringstream bytes;
-    StdSink sink(bytes);
-    OutputStream stream(sink, format);
-    write(stream);
-    return bytes.str();
-}
 
 std::string encoded(std::uint32_t value) {
     std::string bytes;
     encode_varint(value, [&](char b) { bytes += b; });
     return bytes;
 }
-
-struct Memory {
-    explicit Memory(const std::string &bytes) : size(bytes.size()), data(new char[bytes.size() ? bytes.size() : 1]) {
-        std::memcpy(data.get(), bytes.data(), bytes.size());
-    }
-    std::size_t size;
-    std::unique_ptr<char[]> data;
-    MemorySource source() const { return MemorySource(data.get(), data.get() + size); }
-};
 
 } // namespace
 
