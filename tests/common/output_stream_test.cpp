@@ -75,6 +75,19 @@ TEST(OutputStream, RemoteWriteLeavesWithTheBufferWhenItWouldFillIt) {
     EXPECT_EQ(hex(bytes), "08 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 " + Z8);
 }
 
+TEST(OutputStream, RemoteBufferNeverHoldsItsFullSize) {
+    // Size 8 and three 32-bit values: the second leaves with the first (packet 8), the third
+    // stays and goes out with the end of the block (packet 4).
+    std::string bytes = encode(Format::REMOTE, [](OutputStream &s) {
+        s.begin_block(8);
+        for (std::uint32_t v : {1u, 2u, 3u}) binwrite(s, v);
+        s.end_block();
+    });
+    EXPECT_EQ(hex(bytes), "08 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 "
+                          "04 00 00 00 00 00 00 00 03 00 00 00 " +
+                              Z8);
+}
+
 TEST(OutputStream, RemoteBufferOfZeroMakesEveryWriteAPacket) {
     std::string bytes = encode(Format::REMOTE, [](OutputStream &s) {
         s.begin_block(0);
