@@ -1,5 +1,6 @@
 #include "common/input_stream.hpp"
 
+#include <cstring>
 #include <string>
 
 namespace Vantrel::IO {
@@ -34,15 +35,32 @@ StreamOffset element_bytes(std::size_t element_size, StreamOffset count) {
 // ---------------------------------------------------------------------------------------------
 // LocalDecoder
 
-LocalDecoder::LocalDecoder(Source &source) : Decoder(source) { VANTREL_ASSERT(_source.can_seek()); }
+LocalDecoder::LocalDecoder(Source &source) : Decoder(source), _memory(dynamic_cast<MemorySource *>(&source)) {
+    VANTREL_ASSERT(_source.can_seek());
+}
 
 void LocalDecoder::_check_within_block(StreamOffset bytes) const {
-    StreamOffset here = _source.position();
+    StreamOffset here = _memory ? _memory->position() : _source.position();
     StreamOffset end = _ends.back();
     if (here > end || bytes > end - here) block_ended_early();
 }
 
 void LocalDecoder::read(void *buffer, std::size_t element_size, StreamOffset count) {
+    if (_memory) {
+        // Values of a mapped file: copied straight out of the memory.
+        StreamOffset bytes = count == 1 ? element_size : element_bytes(element_size, count);
+        if (!_ends.empty()) _check_within_block(bytes);
+        const std::byte *p = _memory->read_pointer(bytes);
+        switch (bytes) {
+        case 1: std::memcpy(buffer, p, 1); return;
+        case 2: std::memcpy(buffer, p, 2); return;
+        case 4: std::memcpy(buffer, p, 4); return;
+        case 8: std::memcpy(buffer, p, 8); return;
+        default:
+            if (bytes) std::memcpy(buffer, p, bytes);
+            return;
+        }
+    }
     if (count == 1) {
         if (!_ends.empty()) _check_within_block(element_size);
         switch (element_size) {

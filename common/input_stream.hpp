@@ -64,6 +64,8 @@ private:
     void _check_within_block(StreamOffset bytes) const;
     // The end offset of each open block, innermost last.
     std::deque<StreamOffset> _ends;
+    // The source when it is a MemorySource: its reads then need no virtual calls.
+    MemorySource *_memory;
 };
 
 class RemoteDecoder final : public Decoder {
