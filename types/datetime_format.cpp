@@ -104,6 +104,9 @@ DateTimeParser::DateTimeParser(const std::string &format, const char *zone, std:
 }
 
 DateTimeCheckResult DateTimeParser::check_format() const {
+    // A percent format is read and written by the strftime-like facets, not the format language,
+    // whose rules would refuse valid flags such as %d.
+    if (_percent_style) return DateTimeCheckResult();
     return datetime_check_format(_config, _format.c_str());
 }
 

@@ -24,7 +24,8 @@ public:
     // first value is written, so an unknown name raises UnknownTimezoneError there.
     DateTimeParser(const std::string &format, const char *zone = nullptr, std::int32_t pivot_year = 1900);
 
-    // Validates the format (DateTimeFormatError); the constructor does not.
+    // Validates the format (DateTimeFormatError); the constructor does not. A percent format is
+    // not in the format language: it passes with no elements reported.
     DateTimeCheckResult check_format() const;
 
     // True when the format has a {zone} or {zone:...} specifier.

@@ -49,7 +49,6 @@ struct _Token {
     // Literals: the characters (the content of a quoted literal). {zone}: its argument.
     const char *text = nullptr;
     std::size_t length = 0;
-    bool zone_argument = false; // {zone:...} rather than {zone}
     // Element tokens.
     DateTimeElement element = DateTimeElement::year;
     _Form form = _Form::variable;
@@ -132,7 +131,6 @@ void _Tokenizer::_read_brace(_Token &token) {
         throw DateTimeFormatError(
             "Time zone format specifier \"{zone}\" cannot be used in a date format string");
     token.kind = _Kind::zone;
-    token.zone_argument = with_argument;
     token.text = with_argument ? inside.data() + 5 : inside.data() + inside.size();
     token.length = with_argument ? inside.size() - 5 : 0;
     token.end = static_cast<std::size_t>(close - _format) + 1;

@@ -245,6 +245,10 @@ TEST(DateTimeParser, TimeZones) {
 
 TEST(DateTimeParser, PercentFormats) {
     const DateTimeParser parser("%Y-%m-%d %H:%M:%S");
+    // The check of the format language does not apply to percent formats ("%d" would be refused).
+    EXPECT_EQ(parser.check_format().widths, DateTimeCheckResult().widths);
+    EXPECT_EQ(DateTimeParser("%d.%m.%Y").format_datetime(at(2024, 3, 5, 14, 7, 9)), "05.03.2024");
+    EXPECT_THROW(DateTimeParser("YYYY-MM-dd").check_format(), DateTimeFormatError);
     EXPECT_EQ(parser.format_datetime(at(2024, 3, 5, 14, 7, 9)), "2024-03-05 14:07:09");
     EXPECT_EQ(parser.parse_datetime("2024-03-05 14:07:09"), at(2024, 3, 5, 14, 7, 9));
     const DateTimeParser fraction("%Y-%m-%d %H:%M:%S%F");
