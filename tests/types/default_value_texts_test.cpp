@@ -3,7 +3,7 @@
 #include "types/double_value.hpp"
 #include "types/fixed100_value.hpp"
 #include "types/integer_value.hpp"
-#include "types/numeric_format_base.hpp"
+#include "types/numeric_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +71,15 @@ TEST(DefaultValueTexts, Double) {
         EXPECT_EQ(DoubleValue::from_value(c.value).to_string(), c.text);
     }
     EXPECT_EQ(default_double_text(std::numeric_limits<double>::max()).size(), 309u);
+}
+
+TEST(DefaultValueTexts, SameAsTheEmptyNumericFormat) {
+    const NumericFormat empty("", "");
+    for (std::int64_t v : {std::int64_t(0), std::int64_t(-1234), std::int64_t(5), std::int64_t(-9223372036854775806)}) {
+        EXPECT_EQ(IntegerValue::from_value(v).to_string(), empty.format(IntegerValue::from_value(v)));
+        EXPECT_EQ(Fixed100Value::from_hundredths(v).to_string(), empty.format(Fixed100Value::from_hundredths(v)));
+    }
+    for (double v : {0.0, -0.0, 1.5, -2.25, 0.12345678, 1e20, -1e-9})
+        EXPECT_EQ(DoubleValue::from_value(v).to_string(), empty.format(DoubleValue::from_value(v))) << v;
+    for (auto v : {IntegerValue::null(), IntegerValue::unknown()}) EXPECT_EQ(v.to_string(), empty.format(v));
 }
