@@ -154,6 +154,7 @@ void FileSink::_flush() {
 
 void FileSink::write(const void *bytes, std::uint64_t n) {
     VANTREL_ASSERT(_data);
+    if (n == 0) return;
     FileSinkData &d = *_data;
     if (n < d.capacity) {
         // A write that fills the buffer exactly stays in it.

@@ -152,6 +152,16 @@ TEST_F(FileSinkTest, LargeWritesBypassTheBuffer) {
     EXPECT_EQ(read_file(target), big + "ab" + big);
 }
 
+TEST_F(FileSinkTest, EmptyWritesChangeNothing) {
+    FileSink sink(target.string());
+    sink.write(nullptr, 0);
+    sink.pwrite(nullptr, 0, 5);
+    EXPECT_EQ(sink.buffered(), 0u);
+    EXPECT_EQ(sink.position(), 0u);
+    sink.commit();
+    EXPECT_EQ(fs::file_size(target), 0u);
+}
+
 TEST_F(FileSinkTest, PositionFlushesTheBuffer) {
     FileSink sink(target.string());
     sink.write("0123456789", 10);
