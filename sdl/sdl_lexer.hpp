@@ -80,6 +80,8 @@ public:
     // `text` is read first and must outlive the lexer; `refill` supplies further chunks (an empty
     // chunk or none ends the input) and may be empty.
     SDLLexer(const std::string &text, std::string source, Refill refill);
+    // The lexer keeps a reference to its text: a temporary would dangle.
+    SDLLexer(std::string &&text, std::string source, Refill refill) = delete;
 
     SDLLexer(const SDLLexer &) = delete;
     SDLLexer &operator=(const SDLLexer &) = delete;

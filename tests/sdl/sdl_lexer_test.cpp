@@ -317,7 +317,8 @@ TEST(SDLLexer, RefillChunks) {
 TEST(SDLLexer, EmptyRefillEndsTheInput) {
     int calls = 0;
     std::deque<std::string> chunks = {"a", "", "b"};
-    SDLLexer lexer("", "t.sdl", [&]() -> std::optional<std::string> {
+    const std::string empty;
+    SDLLexer lexer(empty, "t.sdl", [&]() -> std::optional<std::string> {
         ++calls;
         std::string next = chunks.front();
         chunks.pop_front();
@@ -330,7 +331,8 @@ TEST(SDLLexer, EmptyRefillEndsTheInput) {
 }
 
 TEST(SDLLexer, NewlineSeenAndEndOfFileRepeats) {
-    SDLLexer lexer("# c\na\n", "t.sdl", nullptr);
+    const std::string text = "# c\na\n";
+    SDLLexer lexer(text, "t.sdl", nullptr);
     EXPECT_EQ(lexer.next_token()->type(), TOKEN_COMMENT);
     EXPECT_FALSE(lexer.newline_seen()); // a comment's newline is not a newline token
     EXPECT_EQ(lexer.next_token()->type(), TOKEN_ID);
