@@ -1,6 +1,7 @@
 #include "types/boolean_format.hpp"
 
 #include "common/vantrel_error.hpp"
+#include "types/datetime_parser.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -10,20 +11,6 @@
 namespace Vantrel {
 
 namespace {
-
-// The format cut at every ";" not preceded by a backslash; the backslash stays.
-std::vector<std::string> _split_sections(const std::string &format) {
-    std::vector<std::string> sections;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == ';' && (i == 0 || format[i - 1] != '\\')) {
-            sections.push_back(format.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    sections.push_back(format.substr(start));
-    return sections;
-}
 
 // Section k when given and not empty (two double quotes standing for the empty text), else
 // the fallback.
@@ -58,7 +45,7 @@ BooleanFormat::BooleanFormat(const std::string &format) {
     thread_local std::map<std::string, std::shared_ptr<const BooleanFormatData>> cache;
     auto found = cache.find(format);
     if (found == cache.end()) {
-        auto data = std::make_shared<const BooleanFormatData>(format, _split_sections(format));
+        auto data = std::make_shared<const BooleanFormatData>(format, split_format_sections(format));
         found = cache.emplace(format, std::move(data)).first;
     }
     _data = found->second;

@@ -1,6 +1,7 @@
 #include "types/numeric_format.hpp"
 
 #include "common/vantrel_error.hpp"
+#include "types/datetime_parser.hpp"
 
 #include <charconv>
 #include <map>
@@ -9,20 +10,6 @@
 namespace Vantrel {
 
 namespace {
-
-// The format cut at every ";" not preceded by a backslash; the backslash stays.
-std::vector<std::string> _split_sections(const std::string &format) {
-    std::vector<std::string> sections;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == ';' && (i == 0 || format[i - 1] != '\\')) {
-            sections.push_back(format.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    sections.push_back(format.substr(start));
-    return sections;
-}
 
 using RangeOperator = NumericFormatData::RangeOperator;
 
@@ -135,7 +122,7 @@ const std::shared_ptr<const NumericFormatData> &cached_format(const std::string 
 
 NumericFormatData::NumericFormatData(const std::string &locale_name, const std::string &format)
     : locale(locale_name) {
-    const std::vector<std::string> sections = _split_sections(format);
+    const std::vector<std::string> sections = split_format_sections(format);
     std::size_t next = 0;
     std::map<std::string, std::size_t> first_pattern;
     while (next < sections.size() && !sections[next].empty() && sections[next][0] == '[') {

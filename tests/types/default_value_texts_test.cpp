@@ -1,4 +1,6 @@
 #include "types/boolean_value.hpp"
+#include "types/date_format.hpp"
+#include "types/datetime_format.hpp"
 #include "types/datetime_value.hpp"
 #include "types/double_value.hpp"
 #include "types/fixed100_value.hpp"
@@ -82,4 +84,19 @@ TEST(DefaultValueTexts, SameAsTheEmptyNumericFormat) {
     for (double v : {0.0, -0.0, 1.5, -2.25, 0.12345678, 1e20, -1e-9})
         EXPECT_EQ(DoubleValue::from_value(v).to_string(), empty.format(DoubleValue::from_value(v))) << v;
     for (auto v : {IntegerValue::null(), IntegerValue::unknown()}) EXPECT_EQ(v.to_string(), empty.format(v));
+}
+
+TEST(DefaultValueTexts, SameAsTheEmptyDateFormats) {
+    const DateParser date_format("");
+    const DateTimeParser datetime_format("");
+    for (int days = DateValue::min_days; days <= DateValue::max_days; days += 997) {
+        const DateValue d = DateValue::from_days(days);
+        ASSERT_EQ(d.to_string(), date_format.format_date(d));
+        const DateTimeValue dt =
+            DateTimeValue::combine(d, TimeValue::from_ms_since_midnight(static_cast<std::uint32_t>(days - DateValue::min_days) % 86401000u));
+        ASSERT_EQ(dt.to_string(), datetime_format.format_datetime(dt));
+    }
+    for (DateValue d : {DateValue::null(), DateValue::unknown()}) EXPECT_EQ(d.to_string(), date_format.format_date(d));
+    for (DateTimeValue d : {DateTimeValue::null(), DateTimeValue::unknown()})
+        EXPECT_EQ(d.to_string(), datetime_format.format_datetime(d));
 }
