@@ -112,6 +112,12 @@ void ColumnType::validate() const {
     if (bad) throw InternalError("invalid column type: " + describe());
 }
 
+void ColumnType::binwrite(IO::OutputStream &stream) const {
+    validate();
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(_code & 0xFF), static_cast<std::uint8_t>(_code >> 8)};
+    stream.write(bytes, 2, 1);
+}
+
 TypeWidth ColumnType::convert_width(std::uint8_t bytes) {
     switch (bytes) {
     case 1: return TypeWidth::ONE_BYTE;

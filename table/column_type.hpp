@@ -2,6 +2,7 @@
 // may-hold-unknown flags) plus the period calendar of a period column.
 #pragma once
 
+#include "common/output_stream.hpp"
 #include "table/calendar/period_calendar.hpp"
 
 #include <cstdint>
@@ -124,6 +125,9 @@ public:
 
     // Raises InternalError "invalid column type: <describe>" for a code that breaks the rules.
     void validate() const;
+    // The 16-bit code as one 2-byte element, after validate. A period type's calendar is not
+    // part of it: formats that store period columns write the calendar separately.
+    void binwrite(IO::OutputStream &stream) const;
     // 1, 2, 4, 8 bytes to the width field; other values raise "invalid column width <n>".
     static TypeWidth convert_width(std::uint8_t bytes);
 

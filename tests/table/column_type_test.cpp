@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <functional>
 
 using namespace Vantrel;
@@ -346,4 +347,18 @@ TEST(ColumnType, TypedIntegerPointer) {
     // The one unsigned 8-byte code a type can carry is the open type of width 8 (code 24).
     EXPECT_EQ(message_of<InternalError>([&] { typed_integer_pointer(p, ColumnType(W8, nullptr)); }),
               internal("invalid column type 24"));
+}
+
+TEST(ColumnType, BinaryForm) {
+    for (IO::Format format : {IO::Format::LOCAL, IO::Format::REMOTE}) {
+        std::ostringstream bytes;
+        {
+            IO::StdSink sink(bytes);
+            IO::OutputStream stream(sink, format);
+            ColumnType(INT | W4 | S | N).binwrite(stream);
+            ColumnType(PER | W2 | S, quarters()).binwrite(stream); // the calendar is not written
+            ColumnType(DT | W8 | S | U).binwrite(stream);
+        }
+        EXPECT_EQ(bytes.str(), std::string("\x35\x00\xcc\x00\x1e\x01", 6));
+    }
 }
