@@ -57,16 +57,11 @@ const ExpressionToken &ExpressionLexer::peek() {
     return *pending;
 }
 
-ExpressionToken ExpressionLexer::next() {
+const ExpressionToken &ExpressionLexer::next() {
     peek();
     current = std::move(pending);
     pending.reset();
     return *current;
-}
-
-int ExpressionLexer::peek_char() const {
-    if (position >= text.size()) return -1;
-    return static_cast<unsigned char>(text[position]);
 }
 
 int ExpressionLexer::next_char() {
@@ -129,10 +124,10 @@ ExpressionToken ExpressionLexer::_scan() {
         }
         case '"': return _scan_string(std::move(origin));
         case '\'': {
-            std::string name;
-            while (_is_word(peek_char())) name += static_cast<char>(next_char());
-            if (name.empty()) _fail(std::move(origin), "Illegal single quote");
-            return ExpressionToken(std::move(origin), TOKEN_METAVAR, std::move(name));
+            const std::size_t start = position;
+            while (_is_word(peek_char())) next_char();
+            if (position == start) _fail(std::move(origin), "Illegal single quote");
+            return ExpressionToken(std::move(origin), TOKEN_METAVAR, text.substr(start, position - start));
         }
         case '*':
         case '+':
@@ -151,9 +146,9 @@ ExpressionToken ExpressionLexer::_scan() {
         default: break;
         }
         if (_is_letter(c) || c == '_') {
-            std::string name(1, static_cast<char>(c));
-            while (_is_word(peek_char())) name += static_cast<char>(next_char());
-            return ExpressionToken(std::move(origin), TOKEN_ID, std::move(name));
+            const std::size_t start = position - 1;
+            while (_is_word(peek_char())) next_char();
+            return ExpressionToken(std::move(origin), TOKEN_ID, text.substr(start, position - start));
         }
         if (_is_digit(c)) return _scan_number(std::move(origin), std::string(1, static_cast<char>(c)), false);
         _fail(_here(), "Invalid character " + describe_char(c));
@@ -190,7 +185,9 @@ ExpressionToken ExpressionLexer::_scan_string(Origin origin) {
 ExpressionToken ExpressionLexer::_scan_number(Origin origin, std::string digits, bool point_taken) {
     using enum ExpressionTokenType;
     if (!point_taken) {
-        while (_is_digit(peek_char())) digits += static_cast<char>(next_char());
+        const std::size_t start = position;
+        while (_is_digit(peek_char())) next_char();
+        digits.append(text, start, position - start);
         if (peek_char() == '.') {
             next_char();
             point_taken = true;
@@ -199,8 +196,9 @@ ExpressionToken ExpressionLexer::_scan_number(Origin origin, std::string digits,
     ExpressionTokenType type = TOKEN_INTEGER;
     if (point_taken) {
         if (!_is_digit(peek_char())) _fail(_here(), "The '.' in a number must be followed by at least one digit");
-        std::string decimals;
-        while (_is_digit(peek_char())) decimals += static_cast<char>(next_char());
+        const std::size_t start = position;
+        while (_is_digit(peek_char())) next_char();
+        const std::string decimals = text.substr(start, position - start);
         if (decimals.size() == 1) {
             digits += decimals;
             digits += '0';

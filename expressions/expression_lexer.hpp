@@ -60,8 +60,12 @@ public:
     ExpressionLexer(std::string &&text, const Origin &origin, const std::int8_t *map) = delete;
 
     const ExpressionToken &peek();
-    ExpressionToken next();
-    int peek_char() const;
+    // Takes the pending token; the reference stays valid until the next call of next or peek.
+    const ExpressionToken &next();
+    // The next byte (0..255) without taking it, or -1 at the end of the text.
+    int peek_char() const {
+        return position < text.size() ? static_cast<unsigned char>(text[position]) : -1;
+    }
     int next_char();
 
 private:

@@ -110,7 +110,7 @@ Expression _Parser::term() {
     switch (t.type()) {
     case TOKEN_LPAREN: {
         Expression inner = expression();
-        ExpressionToken u = _lexer.next();
+        const ExpressionToken &u = _lexer.next();
         if (u.type() == TOKEN_COMMA) throw VantrelError(u.origin(), "Unexpected ','");
         if (u.type() != TOKEN_RPAREN)
             throw VantrelError(t.origin(), "Unterminated subexpression, no matching ')' for '('");
@@ -142,7 +142,7 @@ Expression _Parser::term() {
 }
 
 Expression _Parser::_call(const ExpressionToken &name) {
-    ExpressionToken u = _lexer.next();
+    const ExpressionToken &u = _lexer.next();
     if (u.type() != TOKEN_LPAREN) _unexpected(u);
     std::vector<Expression> arguments;
     if (_lexer.peek().type() == TOKEN_RPAREN) {
@@ -150,7 +150,7 @@ Expression _Parser::_call(const ExpressionToken &name) {
     } else {
         for (;;) {
             arguments.push_back(expression());
-            ExpressionToken v = _lexer.next();
+            const ExpressionToken &v = _lexer.next();
             if (v.type() == TOKEN_COMMA) continue;
             if (v.type() == TOKEN_RPAREN) break;
             _unexpected(v);
@@ -226,7 +226,7 @@ Expression next_term(ExpressionLexer &lexer) { return _Parser(lexer).term(); }
 Expression parse_expression(const std::string &text, const Origin &origin, PositionMap map) {
     ExpressionLexer lexer(text, origin, map);
     Expression expression = next_expression(lexer);
-    ExpressionToken t = lexer.next();
+    const ExpressionToken &t = lexer.next();
     if (t.type() == TOKEN_END) return expression;
     if (t.type() == TOKEN_RPAREN) _unexpected(t, ", no matching '('");
     _unexpected(t);
