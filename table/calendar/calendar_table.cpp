@@ -50,6 +50,15 @@ std::int64_t CalendarTable::integer_cell(std::uint32_t column, std::uint32_t row
     return cell.value;
 }
 
+std::int64_t CalendarTable::integer_cell_code(std::uint32_t column, std::uint32_t row) const {
+    _check_column(column);
+    if (row >= row_count()) throw VANTREL_INTERNAL_ERROR("row index out of bounds");
+    const WideCell cell = read_cell(column_cells(column), row, column_type_code(column));
+    if (cell.is_null) return std::numeric_limits<std::int64_t>::min() + 1;
+    if (cell.is_unknown) return std::numeric_limits<std::int64_t>::min();
+    return cell.value;
+}
+
 DateValue CalendarTable::date_cell(std::uint32_t column, std::uint32_t row) const {
     _check_column(column);
     if (row >= row_count()) throw VANTREL_INTERNAL_ERROR("row index out of bounds");

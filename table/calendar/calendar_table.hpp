@@ -55,6 +55,9 @@ public:
     // "null integer value" / "unknown integer value"; date cells come back as DateValues,
     // their null and unknown included.
     std::int64_t integer_cell(std::uint32_t column, std::uint32_t row) const;
+    // The cell as a 64-bit integer code: null and unknown cells give the 64-bit integer null
+    // (INT64_MIN + 1) and unknown (INT64_MIN) codes instead of raising.
+    std::int64_t integer_cell_code(std::uint32_t column, std::uint32_t row) const;
     DateValue date_cell(std::uint32_t column, std::uint32_t row) const;
 
 protected:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace Vantrel::Table::Calendar {
 
@@ -54,6 +55,19 @@ void CustomCalendarBase::setup(PeriodElement element) {
 
     const std::uint32_t rows = t.row_count();
     if (rows == 0) throw VantrelError("Custom period calendar has no rows");
+    _dates.resize(rows);
+    _cells.assign(static_cast<std::size_t>(rows) * 6, -1);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const DateValue date = t.date_cell(static_cast<std::uint32_t>(_columns[DATE]), r);
+        if (date.is_null() || date.is_unknown())
+            throw VantrelError("Custom period calendar has a row without a date");
+        _dates[r] = date.raw();
+        for (int level = 0; level < 6; ++level)
+            if (_columns[level + 1] != -1)
+                _cells[6 * static_cast<std::size_t>(r) + level] =
+                    t.integer_cell_code(static_cast<std::uint32_t>(_columns[level + 1]), r);
+    }
+    _run_start.clear();
     if (rows == 1) return;
     for (std::uint32_t r = 1; r < rows; ++r)
         if (_row_date(r).raw() <= _row_date(r - 1).raw())
@@ -75,6 +89,10 @@ void CustomCalendarBase::setup(PeriodElement element) {
             previous[level] = values[level];
         }
     }
+    // The rows but the closing one are sorted by their elements: equal rows form runs.
+    _run_start.resize(rows - 1);
+    for (std::uint32_t r = 0; r + 1 < rows; ++r)
+        _run_start[r] = (r > 0 && _row_values(r) == _row_values(r - 1)) ? _run_start[r - 1] : r;
 }
 
 void CustomCalendarBase::specialize(PeriodElement element) {
@@ -100,25 +118,28 @@ void CustomCalendarBase::specialize(PeriodElement element) {
 }
 
 std::array<std::int32_t, 6> CustomCalendarBase::_row_values(std::uint32_t row) const {
+    if (row >= _dates.size()) throw VANTREL_INTERNAL_ERROR("row index out of bounds");
     std::array<std::int32_t, 6> values;
     for (int level = 0; level < 6; ++level) {
-        const std::int32_t column = _columns[level + 1];
-        values[level] = column == -1 ? -1
-                                     : static_cast<std::int32_t>(table().integer_cell(static_cast<std::uint32_t>(column), row));
-    }
-    // Element values are used as signed 16-bit numbers; a negative one is kept below -1 so
-    // that it never reads as "absent".
-    for (int level = 0; level < 6; ++level)
-        if (_columns[level + 1] != -1) {
-            values[level] = static_cast<std::int16_t>(values[level]);
-            if (values[level] < 0) values[level] = std::min(values[level], -2);
+        if (_columns[level + 1] == -1) {
+            values[level] = -1;
+            continue;
         }
+        const std::int64_t code = _cells[6 * static_cast<std::size_t>(row) + level];
+        if (code == std::numeric_limits<std::int64_t>::min() + 1) throw VANTREL_INTERNAL_ERROR("null integer value");
+        if (code == std::numeric_limits<std::int64_t>::min()) throw VANTREL_INTERNAL_ERROR("unknown integer value");
+        // Element values are used as signed 16-bit numbers; a negative one is kept below -1 so
+        // that it never reads as "absent".
+        std::int32_t v = static_cast<std::int16_t>(code);
+        if (v < 0) v = std::min(v, -2);
+        values[level] = v;
+    }
     return values;
 }
 
 DateValue CustomCalendarBase::_row_date(std::int64_t row) const {
-    if (row < 0 || row >= table().row_count()) throw VANTREL_INTERNAL_ERROR("row index out of bounds");
-    return table().date_cell(static_cast<std::uint32_t>(_columns[DATE]), static_cast<std::uint32_t>(row));
+    if (row < 0 || static_cast<std::uint64_t>(row) >= _dates.size()) throw VANTREL_INTERNAL_ERROR("row index out of bounds");
+    return DateValue::from_raw(_dates[static_cast<std::size_t>(row)]);
 }
 
 PeriodElement CustomCalendarBase::element() const {
@@ -166,16 +187,13 @@ PeriodIndexValue CustomCalendarBase::find_period(std::int32_t year, std::int32_t
 
 PeriodIndexValue CustomCalendarBase::period(DateValue date) const {
     const std::int32_t day = date.days_2000();
-    const std::uint32_t rows = table().row_count();
+    const auto rows = static_cast<std::uint32_t>(_dates.size());
     // The first row whose date is after the day; dates increase strictly.
-    std::uint32_t lo = 0, hi = rows;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (_row_date(mid).raw() > day) hi = mid;
-        else lo = mid + 1;
-    }
+    const std::uint32_t lo = static_cast<std::uint32_t>(std::upper_bound(_dates.begin(), _dates.end(), day) - _dates.begin());
     if (lo == 0 || lo == rows)
         throw CustomPeriodError("Date " + date.to_string() + " not found in calendar " + calendar_name());
+    // In a sorted table the period of the row's numbers is the first of the rows equal to it.
+    if (!_run_start.empty()) return PeriodIndexValue::from_index(_run_start[lo - 1]);
     const auto v = _row_values(lo - 1);
     return find_period(v[0], v[1], v[2], v[3], v[4], v[5]);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace Vantrel::Table::Calendar {
 
@@ -67,6 +68,13 @@ private:
     PeriodIndexValue _to_first_numbers(PeriodIndexValue period, int level) const;
     PeriodTokens _permitted_tokens() const;
     void _check_required(const PeriodTokens &used) const;
+
+    // The table read once at setup: each row's date and the codes of its six element cells
+    // (absent columns as -1), and for tables whose rows are sorted the first row of the run of
+    // rows equal to each row.
+    std::vector<std::int32_t> _dates;
+    std::vector<std::int64_t> _cells;
+    std::vector<std::uint32_t> _run_start;
 
     std::array<std::int32_t, ROLE_COUNT> _columns;
     std::string _specialized_format;

@@ -47,10 +47,25 @@ std::int64_t MonthBasedPeriodCalendar::_index_of_count(std::int64_t count) const
     return _months_per_period == 1 ? count - _shift : floor_div(count, _months_per_period);
 }
 
+namespace {
+// Floor division by a constant, which the compiler turns into a multiplication.
+template <std::int32_t D> inline std::int32_t floor_div_by(std::int32_t a) {
+    return a >= 0 ? a / D : -((-a + D - 1) / D);
+}
+} // namespace
+
 PeriodIndexValue::index_t MonthBasedPeriodCalendar::_index_of_day(std::int32_t day_number) const {
     const YearMonth ym = year_month_of_day(day_number);
-    const std::int64_t month_index = 12 * (static_cast<std::int64_t>(ym.year) - 2000) + (ym.month - 1);
-    return static_cast<PeriodIndexValue::index_t>(_index_of_count(month_index + _shift));
+    // Months of the label year 2000 counted to the day's month; years 1400..9999 keep it small.
+    const std::int32_t count = 12 * (static_cast<std::int32_t>(ym.year) - 2000) + (ym.month - 1) +
+                               static_cast<std::int32_t>(_shift);
+    switch (_months_per_period) {
+    case 1: return count - static_cast<std::int32_t>(_shift);
+    case 3: return floor_div_by<3>(count);
+    case 4: return floor_div_by<4>(count);
+    case 6: return floor_div_by<6>(count);
+    default: return floor_div_by<12>(count);
+    }
 }
 
 PeriodIndexValue MonthBasedPeriodCalendar::period(DateValue date) const {

@@ -250,3 +250,34 @@ TEST(CustomCalendar, EnclosingPeriodsOfAThreeLevelTable) {
     EXPECT_EQ(cal.offset(may_2025, E::YEAR, -1).index(), 4);          // May 2024
     EXPECT_EQ(cal.offset(may_2025, E::YEAR_MONTH, -5).index(), 11);   // December 2024
 }
+
+TEST(CustomCalendar, DuplicateRowsAndUnsortedTables) {
+    // Equal rows name one period: the first of them.
+    MonthRows rows;
+    rows.add(2024, 1);
+    rows.add(2024, 1);
+    rows.add(2024, 2);
+    rows.add(2024, 3); // closing row
+    rows.dates[1] = ymd(2024, 1, 16);
+    const RawCalendar dup("fy", month_table(rows), E::YEAR_MONTH);
+    EXPECT_EQ(dup.period(ymd(2024, 1, 20)).index(), 0);
+    EXPECT_EQ(dup.period(ymd(2024, 2, 20)).index(), 2);
+    EXPECT_EQ(dup.offset(idx(0), E::YEAR_MONTH, 1).index(), 2); // the equal row lies inside the period
+
+    // Without a year column the rows need not be sorted; a lookup scans from the first row
+    // and stops at a row numbered above the target.
+    const auto unsorted = std::make_shared<MemoryCalendarTable>(
+        std::vector<Column>{MemoryCalendarTable::date_column(
+                                "date", {ymd(2024, 3, 1), ymd(2024, 4, 1), ymd(2024, 5, 1), ymd(2024, 6, 1)}),
+                            MemoryCalendarTable::integer_column("month", {3, 1, 2, 4})},
+        4);
+    const RawCalendar months("m", unsorted, E::MONTH);
+    EXPECT_EQ(months.period(ymd(2024, 3, 9)).index(), 0);
+    EXPECT_THROW_MESSAGE(months.period(ymd(2024, 4, 9)), CustomPeriodError, "Period not found in calendar");
+
+    // A row without a date is refused.
+    MonthRows nulls = months_2024();
+    nulls.dates[0] = DateValue::null();
+    EXPECT_THROW_MESSAGE(RawCalendar("fy", month_table(nulls), E::YEAR_MONTH), VantrelError,
+                         "Custom period calendar has a row without a date");
+}
