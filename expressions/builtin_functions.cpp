@@ -104,11 +104,6 @@ std::optional<std::int32_t> builtin_function_id(std::string_view name) {
     return it->second;
 }
 
-const Table::RawTable &empty_table() {
-    static const Table::RawTable table;
-    return table;
-}
-
 bool builtin_function_has_factory(std::int32_t id) { return _valid(id) && _has_factory[id]; }
 
 std::string annotated_call_class_name(std::string_view function_name) {

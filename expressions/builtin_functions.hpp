@@ -6,7 +6,6 @@
 #pragma once
 
 #include "expressions/expression.hpp"
-#include "table/raw_table.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,10 +33,6 @@ bool builtin_function_has_factory(std::int32_t id);
 // begins with "_", the words of the name (split at "_") each with a capital first letter, and
 // "Call": _c4 gives AnnotatedInternalC4Call, is_in gives AnnotatedIsInCall.
 std::string annotated_call_class_name(std::string_view function_name);
-
-// One empty table (no columns, empty system and custom properties) for the whole process: the
-// evaluator reads its properties when an evaluation has no table of its own.
-const Table::RawTable &empty_table();
 
 // The annotated nodes and the context they are built in belong to the evaluator.
 class AnnotatedFunctionCall;

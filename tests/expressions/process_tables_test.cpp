@@ -61,13 +61,6 @@ TEST(BuiltinFunctions, FactoryTableShape) {
     for (std::int32_t id = -1; id <= builtin_function_count; ++id) EXPECT_FALSE(annotated_call_factory(id));
 }
 
-TEST(BuiltinFunctions, EmptyTable) {
-    const Vantrel::Table::RawTable &table = empty_table();
-    EXPECT_TRUE(table.table_properties().system().empty());
-    EXPECT_TRUE(table.table_properties().custom().empty());
-    EXPECT_EQ(&empty_table(), &table);
-}
-
 TEST(BuiltinFunctions, AnnotatedClassNames) {
     const std::pair<const char *, const char *> cases[] = {
         {"_c4", "AnnotatedInternalC4Call"},
