@@ -184,6 +184,8 @@ TEST(Copy, DeepCopyIntoAnotherContext) {
     obj_set_attribute(o, "n", ATTR_INT32, &n);
     obj_set_attribute(o, "s", ATTR_STRING2, "text");
     obj_set_attribute(o, "p", ATTR_PARAM_STRING, "$(param)");
+    const std::int64_t wide = -(1LL << 50);
+    obj_set_attribute(o, "wide", VT_INT64, &wide);
     obj *child = obj_context_get_object(source, 0, nullptr);
     obj_set_attribute(child, "deep", ATTR_STRING, "yes");
     obj_array *list = obj_array_new(2);
@@ -207,6 +209,9 @@ TEST(Copy, DeepCopyIntoAnotherContext) {
     EXPECT_EQ(obj_attribute_type(copy, "s"), ATTR_STRING);
     EXPECT_EQ(copy->attributes[obj_find_attribute(copy, "s", 0)].type, ATTR_STRING); // plain string now
     EXPECT_STREQ(obj_get_string(copy, "p"), "$(param)"); // a parameter string becomes its text
+    std::int64_t wide_copy = 0;
+    EXPECT_EQ(obj_get_attribute(copy, "wide", VT_INT64, &wide_copy, sizeof wide_copy, nullptr), 0);
+    EXPECT_EQ(wide_copy, -(1LL << 50));
     obj *copied_child = obj_get_object(copy, "child");
     ASSERT_NE(copied_child, nullptr);
     EXPECT_EQ(copied_child->context, target.c);

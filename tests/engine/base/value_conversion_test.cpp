@@ -108,7 +108,7 @@ TEST(ParseFixed, HundredthsWithCommaOrPoint) {
 TEST(ParseFloating, SeparatorsSignsAndRange) {
     struct Case { const char *text; double expected; };
     const Case cases[] = {{"1,5", 1.5}, {"2.25", 2.25}, {"- 3.5", -3.5}, {"3.5-", -3.5},
-                          {"-3.5", -3.5}, {"", 0},      {"abc", 0},     {" $+1e3", 1000}, {"1e-400", 0}};
+                          {"-3.5", -3.5}, {"-3.5-", -3.5}, {"", 0},      {"abc", 0},     {" $+1e3", 1000}, {"1e-400", 0}};
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(parse_as<double>(VT_DOUBLE, c.text).d, c.expected) << c.text;
         EXPECT_FLOAT_EQ(static_cast<float>(parse_as<float>(VT_FLOAT, c.text).d), static_cast<float>(c.expected)) << c.text;
