@@ -27,8 +27,8 @@ function(vantrel_library folder)
   set(target vantrel_${folder})
   string(REPLACE "/" "_" target "${target}")
   if(srcs)
-    if(SANITIZE)
-      # The sanitizer build compiles only what its test programs need.
+    if(SANITIZE OR FUZZ)
+      # The sanitizer and fuzzing builds compile only what their programs need.
       add_library(${target} STATIC EXCLUDE_FROM_ALL ${srcs})
     else()
       add_library(${target} STATIC ${srcs})
@@ -49,6 +49,10 @@ endfunction()
 function(vantrel_test name)
   cmake_parse_arguments(ARG "SANITIZE" "" "DEPS;SOURCES" ${ARGN})
   if(SANITIZE AND NOT ARG_SANITIZE)
+    return()
+  endif()
+  # The fuzzing build runs its fuzz targets only.
+  if(FUZZ)
     return()
   endif()
   if(ARG_SOURCES)
@@ -83,4 +87,50 @@ function(vantrel_bench name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Fuzzing (-DFUZZ=ON, clang only): the whole build is instrumented for coverage and runs under the
+# address and undefined-behaviour sanitizers; only the fuzz targets are built and run (`make
+# test-fuzz`), the unit tests and benchmarks belong to the other builds.
+set(VANTREL_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs under ctest")
+if(FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "FUZZ=ON needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vantrel_fuzz(<name> <source> [DEPS targets...])
+# A libFuzzer target, built only when FUZZ is on. Its ctest test (label `fuzz`) runs it for
+# VANTREL_FUZZ_SECONDS over the seed corpus tests/fuzz/corpus/<name>/ (new inputs go to the build
+# directory, never into the tree), with the dictionary tests/fuzz/<name>.dict when there is one.
+# A crash, a sanitizer report or a leak fails the test and leaves the input as
+# <build>/.../<name>-crash-*.
+function(vantrel_fuzz name source)
+  if(NOT FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
+
+  set(seeds "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
+  file(MAKE_DIRECTORY "${work}")
+  set(options -max_total_time=${VANTREL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-)
+  set(dict "${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.dict")
+  if(EXISTS "${dict}")
+    list(APPEND options -dict=${dict})
+  endif()
+  add_test(NAME fuzz.${name} COMMAND ${name} ${options} "${work}" "${seeds}")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
