@@ -2,9 +2,10 @@
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 ASAN     ?= build-asan
+FUZZDIR  ?= build-fuzz
 GENERATOR = -G Ninja
 
-.PHONY: all deps configure build test test-release test-sanitize bench clean
+.PHONY: all deps configure build test test-release test-sanitize test-fuzz bench clean
 
 all: build
 
@@ -17,6 +18,11 @@ $(BUILD)/build.ninja: | deps
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	      -DSANITIZE=address,undefined -DVANTREL_BUILD_BENCH=OFF
+
+# The fuzzing build: clang, coverage instrumentation and the sanitizers; fuzz targets only.
+$(FUZZDIR)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DFUZZ=ON -DVANTREL_BUILD_BENCH=OFF
 
 configure: $(BUILD)/build.ninja
 
@@ -32,11 +38,16 @@ test-sanitize: deps $(ASAN)/build.ninja
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest -j $(JOBS) --output-on-failure --timeout 900 -L sanitize
 
-test: test-release test-sanitize
+# Every fuzz target runs for a bounded time over its seed corpus (tests/fuzz).
+test-fuzz: deps $(FUZZDIR)/build.ninja
+	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_targets
+	cd $(FUZZDIR) && ctest -j $(JOBS) --output-on-failure -L fuzz
+
+test: test-release test-sanitize test-fuzz
 
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 3 -type f -executable -name 'bench_*' | sort); do \
 	    echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZDIR)
