@@ -24,8 +24,16 @@ std::string SDLDocument::to_string(bool no_comments) const {
 
 namespace {
 
+// Values and attributes of the tag being read are gathered here and then moved into the tag in
+// one allocation each; the buffers serve every tag of a parse (a tag's values and attributes are
+// complete before its children are read).
+struct Scratch {
+    std::vector<SDLValue> values;
+    std::vector<SDLAttribute> attributes;
+};
+
 SDLTag _next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comments,
-                 const SDLWarningCallback &callback, int depth);
+                 const SDLWarningCallback &callback, int depth, Scratch &scratch);
 
 // Reads the integer digits of a token; false when they do not fit in 64 bits.
 bool _read_int64(const std::string &text, std::int64_t &out) {
@@ -43,6 +51,7 @@ bool _read_int64(const std::string &text, std::int64_t &out) {
 // met before the first line ended, means the input is not SDL at all.
 SDLDocument _parse_document(SDLLexer &lexer, const SDLWarningCallback &callback) {
     SDLDocument document(Origin(lexer.source(), 0, 0));
+    Scratch scratch;
     try {
         std::string comments;
         for (;;) {
@@ -60,7 +69,7 @@ SDLDocument _parse_document(SDLLexer &lexer, const SDLWarningCallback &callback)
             case TOKEN_EQUALS:
                 throw VantrelError(token->origin(), "Invalid " + token->to_string() + " expected tag or comment");
             default:
-                document.add_tag(_next_tag(lexer, token, comments, callback, 1));
+                document.add_tag(_next_tag(lexer, token, comments, callback, 1, scratch));
                 comments.clear();
                 break;
             }
@@ -72,7 +81,7 @@ SDLDocument _parse_document(SDLLexer &lexer, const SDLWarningCallback &callback)
 }
 
 // The child block after '{': children, comments and the closing brace.
-void _child_block(SDLLexer &lexer, SDLTag &tag, const SDLWarningCallback &callback, int depth) {
+void _child_block(SDLLexer &lexer, SDLTag &tag, const SDLWarningCallback &callback, int depth, Scratch &scratch) {
     const SDLToken *token = lexer.next_token();
     if (token->type() != TOKEN_NEWLINE && token->type() != TOKEN_EOF) {
         throw VantrelError(token->origin(),
@@ -104,7 +113,7 @@ void _child_block(SDLLexer &lexer, SDLTag &tag, const SDLWarningCallback &callba
             throw VantrelError(token->origin(),
                                "Invalid " + token->to_string() + ", expected tag, comment, or '}'");
         default:
-            tag.add_child(_next_tag(lexer, token, comments, callback, depth + 1));
+            tag.add_child(_next_tag(lexer, token, comments, callback, depth + 1, scratch));
             comments.clear();
             continue;
         }
@@ -118,24 +127,41 @@ void _child_block(SDLLexer &lexer, SDLTag &tag, const SDLWarningCallback &callba
     }
 }
 
+// Moves the gathered values and attributes into the tag, each vector allocated once.
+void _take_scratch(SDLTag &tag, Scratch &scratch) {
+    SDLTag::SDLTagData &data = *tag.data();
+    if (!scratch.values.empty()) {
+        data.values.assign(std::make_move_iterator(scratch.values.begin()), std::make_move_iterator(scratch.values.end()));
+        scratch.values.clear();
+    }
+    if (!scratch.attributes.empty()) {
+        data.attributes.assign(std::make_move_iterator(scratch.attributes.begin()),
+                               std::make_move_iterator(scratch.attributes.end()));
+        scratch.attributes.clear();
+    }
+}
+
 SDLTag _next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comments,
-                 const SDLWarningCallback &callback, int depth) {
+                 const SDLWarningCallback &callback, int depth, Scratch &scratch) {
     SDLTag ret(Origin(lexer.source(), first->origin().line, 0));
     ret.set_comments(comments);
+    scratch.values.clear();
+    scratch.attributes.clear();
     const SDLToken *token = first;
     if (token->type() == TOKEN_ID) {
         ret.data()->name = token->data();
         token = lexer.next_token();
     }
     while (is_value_token(token->type())) {
-        ret.add_value(make_value(token));
+        scratch.values.push_back(make_value(token));
         token = lexer.next_token();
     }
-    VANTREL_ASSERT(!ret.name().empty() || !ret.values().empty());
+    VANTREL_ASSERT(!ret.name().empty() || !scratch.values.empty());
     for (;;) {
         switch (token->type()) {
         case TOKEN_NEWLINE:
         case TOKEN_EOF:
+            _take_scratch(ret, scratch);
             return ret;
         case TOKEN_ID:
         case TOKEN_NULL: {
@@ -150,12 +176,21 @@ SDLTag _next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comm
                 throw VantrelError(token->origin(), "Invalid token " + token->to_string() +
                                                         " as value for attribute '" + name + "'");
             }
-            ret.set_attribute(SDLAttribute(std::move(origin), std::move(name), make_value(token)));
+            // As SDLTag::set_attribute: an earlier attribute of the name goes, the new one is last.
+            auto &attributes = scratch.attributes;
+            for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+                if (it->name() == name) {
+                    attributes.erase(it);
+                    break;
+                }
+            }
+            attributes.emplace_back(std::move(origin), std::move(name), make_value(token));
             token = lexer.next_token();
             continue;
         }
         case TOKEN_LEFT_BRACE:
-            _child_block(lexer, ret, callback, depth);
+            _take_scratch(ret, scratch);
+            _child_block(lexer, ret, callback, depth, scratch);
             return ret;
         default:
             throw VantrelError(token->origin(),
@@ -207,7 +242,8 @@ SDLDocument parse_sdl_file(std::istream &in, std::string source, SDLWarningCallb
 }
 
 SDLTag next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comments, SDLWarningCallback callback) {
-    return _next_tag(lexer, first, comments, callback, 1);
+    Scratch scratch;
+    return _next_tag(lexer, first, comments, callback, 1, scratch);
 }
 
 SDLValue make_value(const SDLToken *token) {
