@@ -71,6 +71,19 @@ void BM_SdlParseString(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The same parse with the document freed outside the timing: the share of building the tree.
+void BM_SdlParseStringWithoutFree(benchmark::State &state) {
+    const std::string &text = document(state.range(0) != 0);
+    for (auto _ : state) {
+        SDLDocument parsed = parse_sdl_string(text, "bench.sdl");
+        benchmark::DoNotOptimize(parsed.tags().data());
+        state.PauseTiming();
+        { SDLDocument gone = std::move(parsed); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_SdlParseStream(benchmark::State &state) {
     const std::string &text = document(state.range(0) != 0);
     for (auto _ : state) {
@@ -99,5 +112,6 @@ void BM_SdlWrite(benchmark::State &state) {
 // Argument: 0 without expression literals, 1 with them (the expression parser's share).
 BENCHMARK(BM_SdlLexOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlParseString)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlParseStringWithoutFree)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlParseStream)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlWrite)->Arg(0)->Unit(benchmark::kMillisecond);
