@@ -19,6 +19,8 @@ enum class StringOrdering : std::int32_t {
     natural = 0,
     // Plain collation order of the locale.
     lexical = 1,
+    // ASCII letters folded to lower case, then unsigned bytes; no collator (get_collator refuses it).
+    case_insensitive = 2,
 };
 
 // "en_US_POSIX" is stored and reported as "en_US"; other names are returned unchanged.
