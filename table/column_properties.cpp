@@ -2,9 +2,16 @@
 
 #include "table/column_vocabulary.hpp"
 
+#include "common/binary_string.hpp"
+#include "common/input_stream.hpp"
+#include "common/output_stream.hpp"
+#include "common/quoted_list.hpp"
 #include "common/vantrel_error.hpp"
 
+#include <boost/numeric/conversion/cast.hpp>
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace Vantrel::Table {
 
@@ -105,6 +112,109 @@ bool ColumnProperties::property_is_user_settable(const Name &name) {
         &SUMMARY_TYPE_PROPERTY,   &SORT_BY_PROPERTY,    &SUGGESTED_DIMENSION_PROPERTY, &DEFAULT_USAGE_PROPERTY,
     };
     return std::any_of(std::begin(settable), std::end(settable), [&](const Name *p) { return *p == name; });
+}
+
+namespace {
+
+// The decoders proper: failures are std::runtime_error carrying the parser's message.
+std::set<std::string> _decode_list(const std::string &text) {
+    if (text.empty()) throw std::runtime_error("empty string");
+    std::set<std::string> items;
+    parse_string_list(text, [&](std::string item) { items.insert(std::move(item)); });
+    return items;
+}
+
+std::map<std::string, std::string> _decode_map(const std::string &text) {
+    if (text.empty()) throw std::runtime_error("empty string");
+    return parse_string_map(text);
+}
+
+template <class Decode>
+auto _decode_property(const NameStringMap &system, const Name &name, Decode decode) -> decltype(decode(std::string())) {
+    const std::string *text = system.find(name);
+    if (!text) return {};
+    try {
+        return decode(*text);
+    } catch (const std::runtime_error &e) {
+        throw VANTREL_INTERNAL_ERROR(std::string("invalid internal property value: ") + e.what());
+    }
+}
+
+} // namespace
+
+std::set<std::string> ColumnProperties::required_dimensions() const {
+    return _decode_property(_system, REQUIRED_DIMENSIONS_PROPERTY, _decode_list);
+}
+
+void ColumnProperties::set_required_dimensions(const std::set<std::string> &dimensions) {
+    if (dimensions.empty())
+        _system.remove(REQUIRED_DIMENSIONS_PROPERTY);
+    else
+        _system.set(REQUIRED_DIMENSIONS_PROPERTY, encode_required_dimensions_property(dimensions));
+}
+
+std::map<std::string, std::string> ColumnProperties::relationships() const {
+    return _decode_property(_system, RELATIONSHIPS_PROPERTY, _decode_map);
+}
+
+void ColumnProperties::set_relationships(const std::map<std::string, std::string> &relationships) {
+    if (relationships.empty())
+        _system.remove(RELATIONSHIPS_PROPERTY);
+    else
+        _system.set(RELATIONSHIPS_PROPERTY, encode_relationships_property(relationships));
+}
+
+void ColumnProperties::binwrite(IO::OutputStream &stream, const TextObserver &observer) const {
+    _system.binwrite(stream, observer);
+    _custom.binwrite(stream, observer);
+    IO::binwrite(stream, boost::numeric_cast<std::uint32_t>(_ordered_properties.size()));
+    for (const auto &[name, value] : _ordered_properties) {
+        IO::binwrite_string(stream, name.text());
+        IO::binwrite_string(stream, value);
+        if (observer) {
+            observer(name.text());
+            observer(value);
+        }
+    }
+}
+
+ColumnProperties ColumnProperties::binread(IO::InputStream &stream) {
+    ColumnProperties properties;
+    properties._system = NameStringMap::binread(stream);
+    properties._custom = NameStringMap::binread(stream);
+    const auto count = IO::binread<std::uint32_t>(stream);
+    stream.check_remaining(count, 10, "ordered property list");
+    properties._ordered_properties.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Name name(IO::binread_string(stream));
+        properties._ordered_properties.emplace_back(std::move(name), IO::binread_string(stream));
+    }
+    return properties;
+}
+
+std::set<std::string> decode_required_dimensions_property(const std::string &text) {
+    try {
+        return _decode_list(text);
+    } catch (const std::runtime_error &e) {
+        throw VANTREL_INTERNAL_ERROR(e.what());
+    }
+}
+
+std::string encode_required_dimensions_property(const std::set<std::string> &dimensions) {
+    if (dimensions.empty()) throw VANTREL_INTERNAL_ERROR("empty set");
+    return format_string_list(dimensions);
+}
+
+std::map<std::string, std::string> decode_relationships_property(const std::string &text) {
+    try {
+        return _decode_map(text);
+    } catch (const std::runtime_error &e) {
+        throw VANTREL_INTERNAL_ERROR(e.what());
+    }
+}
+
+std::string encode_relationships_property(const std::map<std::string, std::string> &relationships) {
+    return format_string_map(relationships);
 }
 
 int compare_ordered_properties(const ColumnProperties::OrderedProperties &a,

@@ -2,8 +2,13 @@
 
 #include "table/column_vocabulary.hpp"
 
+#include "common/binary_string.hpp"
+#include "common/input_stream.hpp"
+#include "common/output_stream.hpp"
 #include "common/unicode.hpp"
 #include "common/vantrel_error.hpp"
+
+#include <boost/numeric/conversion/cast.hpp>
 
 #include <algorithm>
 
@@ -80,6 +85,31 @@ int NameStringMap::compare(const NameStringMap &a, const NameStringMap &b) {
 
 const Name BUILD_TIMESTAMP_NAME{"Build Timestamp"};
 
+void NameStringMap::binwrite(IO::OutputStream &stream, const TextObserver &observer) const {
+    IO::binwrite(stream, boost::numeric_cast<std::uint32_t>(size()));
+    for (const value_type *entry : ordered()) {
+        IO::binwrite_string(stream, entry->first.text());
+        IO::binwrite_string(stream, entry->second);
+        if (observer && !(entry->first == BUILD_TIMESTAMP_NAME)) {
+            observer(entry->first.text());
+            observer(entry->second);
+        }
+    }
+}
+
+NameStringMap NameStringMap::binread(IO::InputStream &stream) {
+    const auto count = IO::binread<std::uint32_t>(stream);
+    // Every entry holds two strings of at least five bytes each.
+    stream.check_remaining(count, 10, "property map");
+    NameStringMap map;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Name name(IO::binread_string(stream));
+        std::string value = IO::binread_string(stream);
+        map.set(name, std::move(value));
+    }
+    return map;
+}
+
 const Name TableProperties::DESCRIPTION_PROPERTY{"Description"};
 const Name TableProperties::LOCALE_PROPERTY{"Locale"};
 const Name TableProperties::BUILD_TIMESTAMP_PROPERTY{"Build Timestamp"};
@@ -101,6 +131,21 @@ const std::string &TableProperties::locale() const {
 void TableProperties::set_locale(std::string locale) {
     VANTREL_ASSERT(!locale.empty());
     _system.set(LOCALE_PROPERTY, std::move(locale));
+}
+
+void TableProperties::binwrite(IO::OutputStream &stream) const {
+    _system.binwrite(stream);
+    _custom.binwrite(stream);
+    IO::binwrite(stream, std::uint32_t(0));
+}
+
+TableProperties TableProperties::binread(IO::InputStream &stream) {
+    TableProperties properties;
+    properties._system = NameStringMap::binread(stream);
+    properties._custom = NameStringMap::binread(stream);
+    const auto zero = IO::binread<std::uint32_t>(stream);
+    VANTREL_ASSERT(zero == 0);
+    return properties;
 }
 
 } // namespace Vantrel::Table
