@@ -309,12 +309,12 @@ TEST(CellTexts, DisplayAndNormalizedTexts) {
     EXPECT_EQ(times.get_normalized_string(0, "en_US"), "2001/02/03 12:00:00"); // never in a zone
 
     // Strings: the texts of the string table.
-    const RawColumn strings = make_column(Name("s"), {"x", ""}, "en_US");
+    const RawColumn strings = make_column(Name("s"), {"x", "", "y"}, "en_US");
     EXPECT_EQ(strings.get_display_string(0, "en_US"), "x");
     EXPECT_EQ(strings.get_display_string(1, "en_US"), "");
     RawTable table(TableProperties(), {strings, ints});
     EXPECT_EQ(get_display_string(table, 0, 0, "en_US"), "x");
-    EXPECT_EQ(get_normalized_string(table, 0, 1, "en_US"), "1234567");
+    EXPECT_EQ(get_normalized_string(table, 0, 1, "en_US"), duration); // a duration column is a duration everywhere
 }
 
 namespace {
