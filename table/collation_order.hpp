@@ -3,10 +3,13 @@
 // the order is the same on every run.
 #pragma once
 
+#include "table/string_table.hpp"
+
 #include "common/env.hpp"
 #include "common/unicode.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +21,20 @@ namespace Vantrel::Table {
 std::vector<std::uint32_t> collation_order(const std::vector<const char *> &texts, const std::string &locale,
                                            StringOrdering ordering, const Env &env,
                                            const std::vector<const char *> *tie_texts = nullptr);
+
+// The distinct texts among n items and, per item, the position of its text in that list. Texts
+// are compared as C strings (up to their first NUL) and are not copied. text(i) gives the text of
+// item i, or null for an item without text, whose id is then NULL_STRING_INDEX. Large inputs are
+// hashed and grouped in parallel; the order of the list is fixed by the texts alone.
+struct DistinctTexts {
+    std::vector<const char *> texts;
+    std::vector<std::uint32_t> ids;
+};
+DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(std::uint32_t)> &text, const Env &env);
+
+// An owned raw table (natural ordering, no sort keys) of copies of texts[order[0]],
+// texts[order[1]], ...
+RawStringTable ordered_string_table(const std::vector<const char *> &texts, const std::vector<std::uint32_t> &order,
+                                    std::string locale);
 
 } // namespace Vantrel::Table

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 
 namespace Vantrel::Table {
 
@@ -347,16 +346,6 @@ BooleanValue RawColumn::get_boolean(std::uint32_t row) const {
     return _get_boolean(_type, get_ptr(row));
 }
 
-IntegerValue RawColumn::get_integer(std::uint32_t row) const {
-    _column_check_index(row, _row_count);
-    return _get_integer(_type, get_ptr(row), false);
-}
-
-DoubleValue RawColumn::get_double(std::uint32_t row) const {
-    _column_check_index(row, _row_count);
-    return _get_double(_type, get_ptr(row));
-}
-
 StringValue RawColumn::get_string(std::uint32_t row) const {
     _column_check_index(row, _row_count);
     return _get_string(_type, _string_table, get_ptr(row));
@@ -395,27 +384,17 @@ bool RawColumn::is_error(std::uint32_t row) const {
 // -----------------------------------------------------------------------------------------------
 
 RawColumn make_column(Name name, const std::vector<std::string> &texts, const std::string &locale) {
-    // The distinct non-empty texts in first-seen order, found by hashing; compared as C strings.
-    std::vector<const char *> string_set;
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    std::vector<std::uint32_t> cell_ids(texts.size());
-    bool any_empty = false;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const char *text = texts[i].c_str();
-        if (*text == '\0') {
-            any_empty = true;
-            cell_ids[i] = NULL_STRING_INDEX;
-            continue;
-        }
-        auto [it, inserted] = ids.try_emplace(std::string_view(text), static_cast<std::uint32_t>(string_set.size()));
-        if (inserted) string_set.push_back(text);
-        cell_ids[i] = it->second;
-    }
-    VANTREL_ASSERT(string_set.size() < std::numeric_limits<StringIndex>::max());
+    // The distinct non-empty texts, found by hashing; compared as C strings. An empty text is null.
+    const Env env;
     const auto rows = boost::numeric_cast<std::uint32_t>(texts.size());
+    DistinctTexts distinct = distinct_texts(
+        rows, [&](std::uint32_t i) { return texts[i][0] == '\0' ? nullptr : texts[i].c_str(); }, env);
+    const std::vector<std::uint32_t> &cell_ids = distinct.ids;
+    const std::vector<const char *> &string_set = distinct.texts;
+    VANTREL_ASSERT(string_set.size() < std::numeric_limits<StringIndex>::max());
+    const bool any_empty = std::find(cell_ids.begin(), cell_ids.end(), NULL_STRING_INDEX) != cell_ids.end();
 
     // Sorted under the natural collation of the locale, ties by bytes.
-    const Env env;
     const std::vector<std::uint32_t> order = collation_order(string_set, locale, StringOrdering::natural, env);
     std::vector<std::uint32_t> position(order.size());
     for (std::uint32_t p = 0; p < order.size(); ++p) position[order[p]] = p;
@@ -430,10 +409,7 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
     RawColumn column(std::move(name), std::move(type), rows, static_cast<void *>(block.release()),
                      HeadOwnership::DELETE_HEAD);
 
-    std::vector<std::string> sorted;
-    sorted.reserve(order.size());
-    for (std::uint32_t id : order) sorted.emplace_back(string_set[id]);
-    column.set_string_table(StringTable(RawStringTable(sorted, locale)));
+    column.set_string_table(StringTable(ordered_string_table(string_set, order, locale)));
     return column;
 }
 

@@ -4,6 +4,7 @@
 // sentinels of the cell type; there is no validity bitmap.
 #pragma once
 
+#include "table/cell_access.hpp"
 #include "table/column_properties.hpp"
 #include "table/column_type.hpp"
 #include "table/string_table.hpp"
@@ -159,5 +160,18 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
 // Writes a string index (0xFFFFFFFF null, 0xFFFFFFFE error) into the row's cell at the column's
 // width and signedness; the column must own its cells.
 void _column_set_stringid(RawColumn &column, std::uint32_t row, StringIndex i);
+
+// -----------------------------------------------------------------------------------------------
+// The typed row reads that sit in inner loops are inline.
+
+inline IntegerValue RawColumn::get_integer(std::uint32_t row) const {
+    _column_check_index(row, _row_count);
+    return _get_integer(_type, _head + std::size_t(row) * _type.width(), false);
+}
+
+inline DoubleValue RawColumn::get_double(std::uint32_t row) const {
+    _column_check_index(row, _row_count);
+    return _get_double(_type, _head + std::size_t(row) * _type.width());
+}
 
 } // namespace Vantrel::Table

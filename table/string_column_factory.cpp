@@ -11,27 +11,24 @@
 
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 namespace Vantrel::Table {
 
 RawColumn StringColumnFactory::create(Name name, std::string locale) const {
-    // The distinct texts in first-seen order, found by hashing; compared as C strings.
-    std::vector<const char *> string_set;
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    std::vector<std::uint32_t> cell_ids(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (const std::string *text = std::get_if<std::string>(&values[i])) {
-            auto [it, inserted] =
-                ids.try_emplace(std::string_view(text->c_str()), static_cast<std::uint32_t>(string_set.size()));
-            if (inserted) string_set.push_back(text->c_str());
-            cell_ids[i] = it->second;
-        }
-    }
-    VANTREL_ASSERT(string_set.size() < StringIndexValue::max_index());
-    const auto rows = boost::numeric_cast<std::uint32_t>(values.size());
-
+    // The distinct texts, found by hashing; compared as C strings.
     const Env env;
+    const auto rows = boost::numeric_cast<std::uint32_t>(values.size());
+    const DistinctTexts distinct = distinct_texts(
+        rows,
+        [&](std::uint32_t i) {
+            const std::string *text = std::get_if<std::string>(&values[i]);
+            return text ? text->c_str() : nullptr;
+        },
+        env);
+    const std::vector<std::uint32_t> &cell_ids = distinct.ids;
+    const std::vector<const char *> &string_set = distinct.texts;
+    VANTREL_ASSERT(string_set.size() < StringIndexValue::max_index());
+
     const std::vector<std::uint32_t> order = collation_order(string_set, locale, StringOrdering::natural, env);
     std::vector<std::uint32_t> position(order.size());
     for (std::uint32_t p = 0; p < order.size(); ++p) position[order[p]] = p;
@@ -55,10 +52,7 @@ RawColumn StringColumnFactory::create(Name name, std::string locale) const {
     }
     RawColumn column(std::move(name), std::move(type), rows, static_cast<void *>(block.release()),
                      HeadOwnership::DELETE_HEAD);
-    std::vector<std::string> sorted;
-    sorted.reserve(order.size());
-    for (std::uint32_t id : order) sorted.emplace_back(string_set[id]);
-    column.set_string_table(StringTable(RawStringTable(sorted, std::move(locale))));
+    column.set_string_table(StringTable(ordered_string_table(string_set, order, std::move(locale))));
     return column;
 }
 

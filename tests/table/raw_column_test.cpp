@@ -383,3 +383,46 @@ TEST(RawColumn, BinaryCells) {
         EXPECT_ANY_THROW(RawColumn::binread(stream, Name("m"), ColumnType(0x28), 4));
     }
 }
+
+#include "table/string_column_factory.hpp"
+
+#include <set>
+#include <unicode/coll.h>
+
+TEST(RawColumn, MakeColumnOfManyRowsGroupsTextsInParallel) {
+    // Enough rows for the parallel grouping of texts; every cell must name its own text.
+    std::vector<std::string> texts;
+    std::set<std::string> distinct;
+    for (std::uint32_t r = 0; r < 300000; ++r) {
+        texts.push_back(r % 97 == 0 ? std::string() : "item " + std::to_string((r * 7919u) % 5003u) + (r % 3 ? "a" : "\xC3\xA4"));
+        if (!texts.back().empty()) distinct.insert(texts.back());
+    }
+    const RawColumn column = make_column(Name("many"), texts, "de_DE");
+    EXPECT_TRUE(column.type().is_nullable());
+    const StringTable &table = column.string_table();
+    ASSERT_EQ(table.string_count(), distinct.size());
+    const auto collator = get_collator("de_DE", StringOrdering::natural);
+    for (std::uint32_t i = 1; i < table.string_count(); ++i) {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto order = collator->compareUTF8(table.get(i - 1), table.get(i), status);
+        ASSERT_TRUE(order == UCOL_LESS || (order == UCOL_EQUAL && std::strcmp(table.get(i - 1), table.get(i)) < 0)) << i;
+    }
+    for (std::uint32_t r = 0; r < texts.size(); ++r) ASSERT_EQ(column.get_string(r).to_string(), texts[r]) << r;
+
+    StringColumnFactory factory;
+    for (std::uint32_t r = 0; r < texts.size(); ++r) {
+        if (texts[r].empty())
+            factory.values.emplace_back(StringColumnFactory::UnknownCell{});
+        else
+            factory.values.emplace_back(texts[r]);
+    }
+    const RawColumn built = factory.create(Name("many"), "de_DE");
+    EXPECT_TRUE(built.type().is_unknowable());
+    EXPECT_FALSE(built.type().is_nullable());
+    for (std::uint32_t r = 0; r < texts.size(); ++r)
+        ASSERT_EQ(built.get_string(r).to_string(), texts[r].empty() ? "<unknown>" : texts[r]) << r;
+    // Both builders number the texts alike.
+    const auto made = cells_of<std::uint32_t>(column), factored = cells_of<std::uint32_t>(built);
+    for (std::uint32_t r = 0; r < texts.size(); ++r)
+        ASSERT_EQ(factored[r], texts[r].empty() ? 0xFFFFFFFEu : made[r]) << r;
+}
