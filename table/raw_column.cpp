@@ -333,6 +333,14 @@ RawColumn RawColumn::binread(IO::InputStream &stream, Name name, ColumnType type
                          HeadOwnership::KEEP_HEAD);
     // Refuse a row count the stream cannot hold before allocating for it.
     stream.check_remaining(rows, width, "column cells");
+    if (!stream.remaining_limit()) {
+        // A stream of unknown length (a pipe): the cells are taken as they arrive, so a corrupt
+        // row count cannot make the reader allocate more than the data that actually came.
+        const std::vector<std::byte> bytes = IO::binread_vector<std::byte>(stream, std::uint64_t(rows) * width);
+        RawColumn column(std::move(name), std::move(type), rows);
+        if (rows) std::memcpy(column.writable_head(), bytes.data(), bytes.size());
+        return column;
+    }
     RawColumn column(std::move(name), std::move(type), rows);
     if (rows) stream.read(column.writable_head(), width, rows);
     return column;

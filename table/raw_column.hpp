@@ -87,7 +87,8 @@ public:
     void *get_writable_ptr(std::uint32_t r);
     void *writable_head();
 
-    // The cells as an array of their own type, for typed loops (no checks).
+    // The cells as an array of their own type, for typed loops (no checks; cells over a mapped
+    // file may be unaligned, so loops over such columns load through memcpy instead).
     template <class Cell>
     const Cell *cells() const {
         return reinterpret_cast<const Cell *>(_head);

@@ -83,14 +83,12 @@ int NameStringMap::compare(const NameStringMap &a, const NameStringMap &b) {
     return left.size() < right.size() ? -1 : 1;
 }
 
-const Name BUILD_TIMESTAMP_NAME{"Build Timestamp"};
-
 void NameStringMap::binwrite(IO::OutputStream &stream, const TextObserver &observer) const {
     IO::binwrite(stream, boost::numeric_cast<std::uint32_t>(size()));
     for (const value_type *entry : ordered()) {
         IO::binwrite_string(stream, entry->first.text());
         IO::binwrite_string(stream, entry->second);
-        if (observer && !(entry->first == BUILD_TIMESTAMP_NAME)) {
+        if (observer && !(entry->first == TableProperties::BUILD_TIMESTAMP_PROPERTY)) {
             observer(entry->first.text());
             observer(entry->second);
         }

@@ -62,9 +62,6 @@ public:
     static int compare(const NameStringMap &a, const NameStringMap &b);
 };
 
-// The name of the entry whose texts a binary write keeps from its observer.
-extern const Name BUILD_TIMESTAMP_NAME;
-
 class TableProperties {
 public:
     static const Name DESCRIPTION_PROPERTY;

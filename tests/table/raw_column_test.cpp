@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -376,6 +377,20 @@ TEST(RawColumn, BinaryCells) {
         IO::FileSource file(path);
         IO::InputStream stream(file, IO::Format::LOCAL);
         EXPECT_THROW(RawColumn::binread(stream, Name("f"), ColumnType(0x3C), 0xFFFFFFF0u), IO::CorruptStreamError);
+    }
+    {
+        // A stream of unknown length: the cells are copied as they arrive, and a row count far
+        // beyond the data fails at the end of the data instead of allocating for it.
+        std::istringstream pipe(bytes);
+        IO::StdSource source_of_pipe(pipe, IO::StdSource::NONE);
+        IO::InputStream stream(source_of_pipe, IO::Format::REMOTE);
+        const RawColumn streamed = RawColumn::binread(stream, Name("p"), ColumnType(0x28), 3);
+        EXPECT_EQ(streamed.head_ownership(), HeadOwnership::DELETE_HEAD);
+        EXPECT_EQ(cell_bytes(streamed), "01 00 02 00 03 00");
+        std::istringstream short_pipe(bytes);
+        IO::StdSource short_source(short_pipe, IO::StdSource::NONE);
+        IO::InputStream short_stream(short_source, IO::Format::REMOTE);
+        EXPECT_ANY_THROW(RawColumn::binread(short_stream, Name("p"), ColumnType(0x3C), 0xFFFFFFF0u));
     }
     {
         auto again = memory.source();
