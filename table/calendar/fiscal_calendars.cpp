@@ -477,7 +477,10 @@ PeriodIndexValue FiscalYearWeekPeriodCalendar::offset(PeriodIndexValue period, P
                                                       std::int32_t count) const {
     if (!has_element(element) || element == PeriodElement::YEAR_MONTH)
         throw VANTREL_INTERNAL_ERROR("element not present");
-    const auto [year, week] = _split(period);
+    // Plain locals rather than a structured binding: the lambdas below capture them.
+    const auto split = _split(period);
+    const auto year = split.first;
+    const auto week = split.second;
     auto by_years = [&](std::int64_t years) -> std::pair<std::int64_t, std::int32_t> {
         std::int32_t w = week;
         if (years != 0 && w == 53 && !is_53_week_year(year + years)) w = 52;
