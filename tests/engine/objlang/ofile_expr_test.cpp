@@ -163,7 +163,9 @@ TEST_F(OfileEval, ConditionsAgainstParameters) {
         ofile_set_message_sink(r.context.get(), &messages.sink);
         int truth = -1;
         EXPECT_EQ(ofile_eval_conditions(r.context.get(), condition_of(r), &truth), c.result);
-        if (c.result == 0) EXPECT_EQ(truth, c.truth);
+        if (c.result == 0) {
+            EXPECT_EQ(truth, c.truth);
+        }
         EXPECT_EQ(messages.texts, c.messages);
         // Each condition reports at most once.
         messages.texts.clear();

@@ -147,7 +147,9 @@ TEST_F(OfileParameters, Expansion) {
         int rc = -1;
         const std::string out = expand(text, &rc);
         EXPECT_EQ(rc, result);
-        if (result == 0) EXPECT_EQ(out, expected);
+        if (result == 0) {
+            EXPECT_EQ(out, expected);
+        }
     }
     char *out = nullptr;
     EXPECT_EQ(ofile_expand_params(nullptr, "x", &out), 1162);
