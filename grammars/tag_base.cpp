@@ -1,6 +1,13 @@
 #include "grammars/tag_base.hpp"
 
+#include "grammars/parameter_context.hpp"
+
+#include <cstdint>
+
 namespace Vantrel::Grammars {
+
+using SDL::SDLTag;
+using SDL::SDLValue;
 
 TagBase::TagBase(const SDL::SDLTag &tag) : _tag(tag.data()), _owned(false) {}
 
@@ -21,6 +28,181 @@ void TagBase::validate(const TagLogger::Callback &warning) const {
         throw SDLError(origin, message);
     });
     try_validate(logger);
+}
+
+// ---- values
+
+const SDLValue &TagBase::_value(std::size_t index) const {
+    if (_tag.values().size() <= index) {
+        const std::string condition = "sdl().values().size() > " + std::to_string(index);
+        throw_assertion_failure(condition.c_str(), __FILE__, __LINE__, __PRETTY_FUNCTION__);
+    }
+    return _tag.values()[index];
+}
+
+const SDLValue *TagBase::_optional_value(std::size_t index) const {
+    return index < _tag.values().size() ? &_tag.values()[index] : nullptr;
+}
+
+std::string TagBase::_text(std::size_t index) const { return _value(index).string_value(); }
+
+std::string TagBase::_text(std::size_t index, const ParameterContext &context) const {
+    const SDLValue &value = _value(index);
+    return context.apply(value.origin(), value.string_value());
+}
+
+std::optional<std::string> TagBase::_optional_text(std::size_t index) const {
+    const SDLValue *value = _optional_value(index);
+    if (!value) return std::nullopt;
+    return std::string(value->string_value());
+}
+
+std::optional<std::string> TagBase::_optional_text(std::size_t index, const ParameterContext &context) const {
+    const SDLValue *value = _optional_value(index);
+    if (!value) return std::nullopt;
+    return context.apply(value->origin(), value->string_value());
+}
+
+std::optional<Expressions::Expression> TagBase::_optional_expression(std::size_t index,
+                                                                     const ParameterContext &context) const {
+    const SDLValue *value = _optional_value(index);
+    if (!value) return std::nullopt;
+    return context.apply(value->expression_value());
+}
+
+SDLValue TagBase::_substituted_value(std::size_t index, const ParameterContext &context) const {
+    return context.apply(_value(index));
+}
+
+std::vector<std::string> TagBase::_texts(std::size_t from) const {
+    std::vector<std::string> ret;
+    const std::vector<SDLValue> &values = _tag.values();
+    for (std::size_t i = from; i < values.size(); ++i) ret.emplace_back(values[i].string_value());
+    return ret;
+}
+
+std::vector<std::string> TagBase::_texts(std::size_t from, const ParameterContext &context) const {
+    std::vector<std::string> ret;
+    const std::vector<SDLValue> &values = _tag.values();
+    for (std::size_t i = from; i < values.size(); ++i)
+        ret.push_back(context.apply(values[i].origin(), values[i].string_value()));
+    return ret;
+}
+
+std::vector<SDLValue> TagBase::_substituted_values(std::size_t from, const ParameterContext &context) const {
+    std::vector<SDLValue> ret;
+    const std::vector<SDLValue> &values = _tag.values();
+    for (std::size_t i = from; i < values.size(); ++i) ret.push_back(context.apply(values[i]));
+    return ret;
+}
+
+// ---- attributes
+
+std::optional<std::string> TagBase::_text_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return std::string(value->string_value());
+}
+
+std::optional<std::string> TagBase::_text_attribute(const std::string &name, const ParameterContext &context) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return context.apply(value->origin(), value->string_value());
+}
+
+std::optional<bool> TagBase::_boolean_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return value->boolean_value();
+}
+
+std::optional<std::int64_t> TagBase::_integer_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return value->integer_value();
+}
+
+std::optional<Expressions::Expression> TagBase::_expression_attribute(const std::string &name,
+                                                                      const ParameterContext &context) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return context.apply(value->expression_value());
+}
+
+std::string TagBase::_required_text_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return value->string_value();
+}
+
+// ---- children that carry one value
+
+const SDLTag *TagBase::_find_child(const std::string &keyword) const {
+    for (const SDLTag &child : _tag.children())
+        if (child.name() == keyword) return &child;
+    return nullptr;
+}
+
+const SDLValue *TagBase::_optional_child_value(const std::string &keyword) const {
+    const SDLTag *found = _find_child(keyword);
+    if (!found) return nullptr;
+    const SDLTag &child = *found;
+    VANTREL_ASSERT(child.values().size() == 1);
+    return &child.values()[0];
+}
+
+const SDLValue &TagBase::_child_value(const std::string &keyword) const {
+    const SDLValue *value = _optional_child_value(keyword);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return *value;
+}
+
+std::string TagBase::_child_text(const std::string &keyword) const { return _child_value(keyword).string_value(); }
+
+std::string TagBase::_child_text(const std::string &keyword, const ParameterContext &context) const {
+    const SDLValue &value = _child_value(keyword);
+    return context.apply(value.origin(), value.string_value());
+}
+
+std::optional<std::string> TagBase::_optional_child_text(const std::string &keyword) const {
+    const SDLValue *value = _optional_child_value(keyword);
+    if (!value) return std::nullopt;
+    return std::string(value->string_value());
+}
+
+std::optional<std::string> TagBase::_optional_child_text(const std::string &keyword,
+                                                         const ParameterContext &context) const {
+    const SDLValue *value = _optional_child_value(keyword);
+    if (!value) return std::nullopt;
+    return context.apply(value->origin(), value->string_value());
+}
+
+std::optional<bool> TagBase::_optional_child_boolean(const std::string &keyword) const {
+    const SDLValue *value = _optional_child_value(keyword);
+    if (!value) return std::nullopt;
+    return value->boolean_value();
+}
+
+std::optional<std::int64_t> TagBase::_optional_child_integer(const std::string &keyword) const {
+    const SDLValue *value = _optional_child_value(keyword);
+    if (!value) return std::nullopt;
+    return value->integer_value();
+}
+
+// ---- child tags
+
+std::size_t TagBase::_remove_children(bool (*accepts)(const std::string &)) {
+    // The tag handle offers no removal; the record behind it is ours to change (setters change
+    // the shared record by design, so that every view sees the change).
+    std::vector<SDLTag> &children = _tag.data()->children;
+    std::size_t first = SIZE_MAX;
+    for (std::size_t i = children.size(); i-- > 0;) {
+        if (accepts(children[i].name())) {
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+            first = i;
+        }
+    }
+    return first == SIZE_MAX ? children.size() : first;
 }
 
 } // namespace Vantrel::Grammars

@@ -1,0 +1,21 @@
+#include "grammars/grammar_messages.hpp"
+
+namespace Vantrel::Grammars::Messages {
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    auto next = arguments.begin();
+    std::size_t pos = 0;
+    while (pos < pattern.size()) {
+        const std::size_t slot = pattern.find("%s", pos);
+        if (slot == std::string_view::npos || next == arguments.end()) break;
+        out.append(pattern, pos, slot - pos);
+        out.append(*next++);
+        pos = slot + 2;
+    }
+    out.append(pattern, pos, std::string_view::npos);
+    return out;
+}
+
+} // namespace Vantrel::Grammars::Messages

@@ -1,0 +1,218 @@
+#include "grammars/safe_substitution.hpp"
+
+#include <algorithm>
+
+namespace Vantrel::Grammars {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+std::string quote(std::string_view text) {
+    std::string out;
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
+// Why the value cannot stand inside a literal, or null.
+const char *literal_refusal(std::string_view value) {
+    if (value.find('\0') != std::string_view::npos) return "its value holds a NUL byte";
+    if (value.find('\\') != std::string_view::npos) return "its value holds a backslash";
+    return nullptr;
+}
+
+std::string doubled(std::string_view value, char quote) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (char c : value) {
+        out += c;
+        if (c == quote) out += c;
+    }
+    return out;
+}
+
+std::string bare(std::string_view value) {
+    if (!value.empty() && (value[0] == '-' || value[0] == '+')) return "(" + std::string(value) + ")";
+    return std::string(value);
+}
+
+// Where the scanner of SQL text stands.
+enum class SqlState { normal, single_quoted, double_quoted, line_comment, block_comment };
+
+// Follows the quoting and comment structure of SQL text as it is written.
+class SqlScanner {
+public:
+    SqlState state() const { return _state; }
+
+    // Consumes text[_next ..]; a character that may begin a two-character token is held back
+    // while it is the last one, unless `final`.
+    void advance(const std::string &text, bool final) {
+        while (_next < text.size()) {
+            const char c = text[_next];
+            const bool last = _next + 1 == text.size();
+            const char following = last ? '\0' : text[_next + 1];
+            switch (_state) {
+            case SqlState::normal:
+                if ((c == '-' || c == '/') && last && !final) return;
+                if (c == '\'') {
+                    _state = SqlState::single_quoted;
+                } else if (c == '"') {
+                    _state = SqlState::double_quoted;
+                } else if (c == '-' && following == '-') {
+                    _state = SqlState::line_comment;
+                    ++_next;
+                } else if (c == '/' && following == '*') {
+                    _state = SqlState::block_comment;
+                    ++_next;
+                }
+                break;
+            case SqlState::single_quoted:
+                if (c == '\'') _state = SqlState::normal;
+                break;
+            case SqlState::double_quoted:
+                if (c == '"') _state = SqlState::normal;
+                break;
+            case SqlState::line_comment:
+                if (c == '\n') _state = SqlState::normal;
+                break;
+            case SqlState::block_comment:
+                if (c == '*' && last && !final) return;
+                if (c == '*' && following == '/') {
+                    _state = SqlState::normal;
+                    ++_next;
+                }
+                break;
+            }
+            ++_next;
+        }
+    }
+
+private:
+    SqlState _state = SqlState::normal;
+    std::size_t _next = 0;
+};
+
+} // namespace
+
+bool is_sql_number(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < text.size() && is_digit(text[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == text.size();
+}
+
+bool is_sql_identifier(std::string_view text) {
+    if (text.empty() || !is_identifier_start(text[0])) return false;
+    return std::all_of(text.begin() + 1, text.end(), [](char c) { return is_identifier_start(c) || is_digit(c); });
+}
+
+std::string sql_literal_content(std::string_view value, char quote_char, const Origin &origin) {
+    if (const char *refusal = literal_refusal(value))
+        throw VantrelError(origin, std::string("Value cannot be used inside an SQL literal: ") + refusal);
+    return doubled(value, quote_char);
+}
+
+std::string sql_bare_value(std::string_view value, const Origin &origin) {
+    if (!is_sql_number(value) && !is_sql_identifier(value))
+        throw VantrelError(origin, "Value cannot be used in SQL text outside a quoted literal: it is neither a "
+                                   "number nor a plain identifier");
+    return bare(value);
+}
+
+std::string apply_sql(const ParameterContext &context, const Origin &origin, const std::string &sql,
+                      const ParameterContext::ErrorCallback &on_error) {
+    if (sql.find("$(") == std::string::npos) return sql;
+    auto report = [&](const std::string &message) {
+        if (!on_error) throw VantrelError(origin, message);
+        on_error(origin, message);
+    };
+    std::string out;
+    out.reserve(sql.size());
+    SqlScanner scanner;
+    std::size_t pos = 0;
+    for (const ParameterReference &reference : ParameterContext::references(sql)) {
+        out.append(sql, pos, reference.begin - pos);
+        pos = reference.end;
+        scanner.advance(out, false);
+        const std::string name(reference.name);
+        std::optional<std::string> value = context.reference_value(name, origin, on_error);
+        std::optional<std::string> replacement;
+        if (value) {
+            switch (scanner.state()) {
+            case SqlState::single_quoted:
+            case SqlState::double_quoted:
+                if (const char *refusal = literal_refusal(*value))
+                    report("Parameter " + quote(name) + " cannot be substituted into an SQL literal: " + refusal);
+                else
+                    replacement = doubled(*value, scanner.state() == SqlState::single_quoted ? '\'' : '"');
+                break;
+            case SqlState::normal:
+            case SqlState::line_comment:
+            case SqlState::block_comment:
+                if (is_sql_number(*value) || is_sql_identifier(*value))
+                    replacement = bare(*value);
+                else
+                    report("Parameter " + quote(name) +
+                           " cannot be substituted into SQL text outside a quoted literal: its value is neither a "
+                           "number nor a plain identifier");
+                break;
+            }
+        }
+        if (replacement)
+            out += *replacement;
+        else
+            out.append(sql, reference.begin, reference.end - reference.begin);
+    }
+    out.append(sql, pos, std::string::npos);
+    return out;
+}
+
+fs::path resolve_project_path(const fs::path &root, const std::string &text, const Origin &origin) {
+    if (text.empty()) throw VantrelError(origin, "Empty path");
+    if (text.find('\0') != std::string::npos) throw VantrelError(origin, "Path holds a NUL byte");
+    std::error_code error;
+    const fs::path base = fs::canonical(root, error);
+    if (error)
+        throw VantrelError(origin, "Project directory " + quote(root.string()) + " cannot be resolved: " + error.message());
+    auto inside = [&](const fs::path &path) {
+        auto [base_end, unused] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+        (void)unused;
+        return base_end == base.end();
+    };
+    const fs::path given(text);
+    fs::path candidate = (given.is_absolute() ? given : base / given).lexically_normal();
+    if (candidate.has_parent_path() && candidate.filename().empty()) candidate = candidate.parent_path();
+    const std::string refusal = "Path " + quote(text) + " lies outside the project directory";
+    if (!inside(candidate)) throw VantrelError(origin, refusal);
+    // Symbolic links inside the project may point anywhere: the resolved path must stay inside.
+    fs::path resolved = fs::weakly_canonical(candidate, error);
+    if (error) throw VantrelError(origin, "Path " + quote(text) + " cannot be resolved: " + error.message());
+    if (resolved.has_parent_path() && resolved.filename().empty()) resolved = resolved.parent_path();
+    if (!inside(resolved)) throw VantrelError(origin, refusal);
+    return resolved;
+}
+
+fs::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
+                    const fs::path &root) {
+    return resolve_project_path(root, context.apply(origin, text), origin);
+}
+
+} // namespace Vantrel::Grammars
