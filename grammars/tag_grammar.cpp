@@ -39,7 +39,7 @@ std::string_view type_pattern(ValueType type) {
     unreachable();
 }
 
-std::string quoted_item(const std::string &name, std::string_view kind) {
+std::string quoted_item(std::string_view name, std::string_view kind) {
     std::string item;
     item.reserve(name.size() + kind.size() + 3);
     item += '\'';
@@ -51,10 +51,11 @@ std::string quoted_item(const std::string &name, std::string_view kind) {
 
 } // namespace
 
-bool check_value_type(const SDLValue &value, ValueType type, const std::string &item, const Origin &origin,
-                      const TagLogger &logger) {
+bool check_value_type(const SDLValue &value, ValueType type, std::string_view name, std::string_view kind,
+                      const Origin &origin, const TagLogger &logger) {
     if (value_has_type(value, type)) return true;
-    logger.error(origin, Messages::fill(type_pattern(type), {item, SDL::sdl_value_type_to_string(value.type())}));
+    logger.error(origin, Messages::fill(type_pattern(type),
+                                        {quoted_item(name, kind), SDL::sdl_value_type_to_string(value.type())}));
     return false;
 }
 
@@ -140,22 +141,20 @@ bool TagGrammar::_check_values(const SDLTag &tag, const TagLogger &logger) const
                 logger.error(tag.origin(), Messages::fill(Messages::not_enough_values, {tag.name()}));
                 valid = false;
             } else if (rule.type != ValueType::any &&
-                       !check_value_type(values[i], rule.type, quoted_item(rule.name, "value"), tag.origin(), logger)) {
+                       !check_value_type(values[i], rule.type, rule.name, "value", tag.origin(), logger)) {
                 valid = false;
             }
             break;
         case ValueArity::optional:
             if (values.size() > i && rule.type != ValueType::any &&
-                !check_value_type(values[i], rule.type, quoted_item(rule.name, "value"), tag.origin(), logger))
+                !check_value_type(values[i], rule.type, rule.name, "value", tag.origin(), logger))
                 valid = false;
             break;
         case ValueArity::list:
             if (rule.type == ValueType::any) break;
             for (std::size_t j = i; j < values.size(); ++j) {
-                if (!value_has_type(values[j], rule.type)) {
-                    check_value_type(values[j], rule.type, quoted_item(rule.name, "value"), tag.origin(), logger);
+                if (!check_value_type(values[j], rule.type, rule.name, "value", tag.origin(), logger))
                     valid = false;
-                }
             }
             break;
         }
@@ -173,7 +172,7 @@ bool TagGrammar::_check_attributes(const SDLTag &tag, const TagLogger &logger) c
                 valid = false;
             }
         } else if (rule.type != ValueType::any &&
-                   !check_value_type(*value, rule.type, quoted_item(rule.name, "attribute"), tag.origin(), logger)) {
+                   !check_value_type(*value, rule.type, rule.name, "attribute", tag.origin(), logger)) {
             valid = false;
         }
     }
@@ -201,7 +200,7 @@ bool TagGrammar::_check_children(const SDLTag &tag, const TagLogger &logger) con
                         valid = false;
                     }
                     if (rule.value_type != ValueType::any &&
-                        !check_value_type(child.values()[0], rule.value_type, quoted_item(child.name(), "tag"),
+                        !check_value_type(child.values()[0], rule.value_type, child.name(), "tag",
                                           tag.origin(), logger))
                         valid = false;
                 }

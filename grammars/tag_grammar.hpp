@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vantrel::Grammars {
@@ -58,10 +59,11 @@ enum class Step : std::uint8_t {
 // Whether `value` has the expected type.
 bool value_has_type(const SDL::SDLValue &value, ValueType type);
 
-// Reports the type error of `item` (for example "'name' value") when `value` does not have the
-// expected type; returns whether the type was right.
-bool check_value_type(const SDL::SDLValue &value, ValueType type, const std::string &item, const Origin &origin,
-                      const TagLogger &logger);
+// Reports the type error of the item `name` of the kind `kind` ("value", "attribute" or "tag":
+// the message names "'name' value") when `value` does not have the expected type; returns
+// whether the type was right. The message is only built when it is reported.
+bool check_value_type(const SDL::SDLValue &value, ValueType type, std::string_view name, std::string_view kind,
+                      const Origin &origin, const TagLogger &logger);
 
 class TagGrammar {
 public:
