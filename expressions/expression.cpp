@@ -252,24 +252,11 @@ void ExpressionBase::_set_text_for_equality(std::string text) {
 
 namespace {
 
-// The text of a double literal that the lexer reads back as the same double: the shortest
-// digits that round-trip, in fixed notation, with at least three decimals (fewer would read
-// as an integer or a fixed100 literal).
+// The text of a double literal that the lexer reads back as the same double (no "-0").
 std::string _double_literal_text(double value) {
     DoubleValue::from_value(value); // refuses NaN and the infinities
-    if (value == 0.0) value = 0.0;  // no "-0"
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc()) throw VANTREL_INTERNAL_ERROR("cannot print double");
-    std::string text(buffer, result.ptr);
-    std::size_t point = text.find('.');
-    if (point == std::string::npos) {
-        text += ".000";
-    } else {
-        std::size_t decimals = text.size() - point - 1;
-        if (decimals < 3) text.append(3 - decimals, '0');
-    }
-    return text;
+    if (value == 0.0) value = 0.0;
+    return round_trip_double_text(value);
 }
 
 // The text of a fixed100 literal that the lexer reads back as a fixed100: the plain text of the

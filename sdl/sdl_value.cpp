@@ -206,24 +206,6 @@ std::string _fixed100_text(std::int64_t hundredths) {
     return text;
 }
 
-// The shortest fixed-notation text that reads back as the same double, with at least three
-// decimals so that it reads back as a double: 2.0 is "2.000", 1e20 is "100000000000000000000.000".
-std::string _double_text(double value) {
-    // The longest fixed form of a finite double is under 330 characters.
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    VANTREL_ASSERT(result.ec == std::errc());
-    std::string text(buffer, result.ptr);
-    std::size_t point = text.find('.');
-    if (point == std::string::npos) {
-        text += ".000";
-    } else {
-        std::size_t decimals = text.size() - point - 1;
-        if (decimals < 3) text.append(3 - decimals, '0');
-    }
-    return text;
-}
-
 } // namespace
 
 std::string SDLValue::to_string() const {
@@ -232,7 +214,7 @@ std::string SDLValue::to_string() const {
     case SDLValueType::SDL_BOOLEAN: return _payload.boolean ? "true" : "false";
     case SDLValueType::SDL_INTEGER: return std::to_string(_payload.integer);
     case SDLValueType::SDL_FIXED100: return _fixed100_text(_payload.integer);
-    case SDLValueType::SDL_DOUBLE: return _double_text(_payload.real);
+    case SDLValueType::SDL_DOUBLE: return round_trip_double_text(_payload.real);
     case SDLValueType::SDL_STRING:
         VANTREL_ASSERT(_payload.text != nullptr);
         return quote_c_string(_payload.text);

@@ -56,4 +56,10 @@ private:
     raw_t _raw = null_raw;
 };
 
+// The shortest fixed-notation text that reads back as the same double, with at least three
+// decimals so that the tag and expression languages read it back as a double rather than an
+// integer or a fixed100 number: 2.0 is "2.000", 1e20 is "100000000000000000000.000".
+// The value must be finite.
+std::string round_trip_double_text(double value);
+
 } // namespace Vantrel
