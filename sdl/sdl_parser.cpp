@@ -152,11 +152,48 @@ SDLTag _next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comm
         ret.data()->name = token->data();
         token = lexer.next_token();
     }
+    // A null token followed by '=' is the attribute named null, not one more value: the writer
+    // writes `default "a" null=true`, and that text must read back. Without a name or values
+    // before it, the null stays a value (an anonymous tag needs one).
+    std::optional<Origin> null_attribute;
     while (is_value_token(token->type())) {
+        if (token->type() == TOKEN_NULL && (!ret.name().empty() || !scratch.values.empty())) {
+            SDLValue value = make_value(token);
+            Origin origin = token->origin();
+            token = lexer.next_token();
+            if (token->type() == TOKEN_EQUALS) {
+                null_attribute = std::move(origin);
+                break;
+            }
+            scratch.values.push_back(std::move(value));
+            continue;
+        }
         scratch.values.push_back(make_value(token));
         token = lexer.next_token();
     }
     VANTREL_ASSERT(!ret.name().empty() || !scratch.values.empty());
+    // Reads one attribute's '=' and value; `token` is the token after the attribute's name.
+    auto read_attribute = [&](std::string name, Origin origin) {
+        if (token->type() != TOKEN_EQUALS) {
+            throw VantrelError(token->origin(), "Missing '=' after attribute '" + name + "'");
+        }
+        token = lexer.next_token();
+        if (!is_value_token(token->type())) {
+            throw VantrelError(token->origin(), "Invalid token " + token->to_string() +
+                                                    " as value for attribute '" + name + "'");
+        }
+        // As SDLTag::set_attribute: an earlier attribute of the name goes, the new one is last.
+        auto &attributes = scratch.attributes;
+        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+            if (it->name() == name) {
+                attributes.erase(it);
+                break;
+            }
+        }
+        attributes.emplace_back(std::move(origin), std::move(name), make_value(token));
+        token = lexer.next_token();
+    };
+    if (null_attribute) read_attribute("null", std::move(*null_attribute));
     for (;;) {
         switch (token->type()) {
         case TOKEN_NEWLINE:
@@ -168,24 +205,7 @@ SDLTag _next_tag(SDLLexer &lexer, const SDLToken *first, const std::string &comm
             std::string name = token->data();
             Origin origin = token->origin();
             token = lexer.next_token();
-            if (token->type() != TOKEN_EQUALS) {
-                throw VantrelError(token->origin(), "Missing '=' after attribute '" + name + "'");
-            }
-            token = lexer.next_token();
-            if (!is_value_token(token->type())) {
-                throw VantrelError(token->origin(), "Invalid token " + token->to_string() +
-                                                        " as value for attribute '" + name + "'");
-            }
-            // As SDLTag::set_attribute: an earlier attribute of the name goes, the new one is last.
-            auto &attributes = scratch.attributes;
-            for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-                if (it->name() == name) {
-                    attributes.erase(it);
-                    break;
-                }
-            }
-            attributes.emplace_back(std::move(origin), std::move(name), make_value(token));
-            token = lexer.next_token();
+            read_attribute(std::move(name), std::move(origin));
             continue;
         }
         case TOKEN_LEFT_BRACE:

@@ -21,16 +21,6 @@ using namespace Vantrel::SDL;
     std::abort();
 }
 
-// An attribute named null written first is read back as a value: the one tree the writer cannot
-// write back (its names must be identifiers other than true, false and null).
-bool has_leading_null_attribute(const SDLTag &tag) {
-    if (!tag.attributes().empty() && tag.attributes().front().name() == "null") return true;
-    for (const SDLTag &child : tag.children()) {
-        if (has_leading_null_attribute(child)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -38,13 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string first_dump;
     std::string plain;
     std::string with_comments;
-    bool writable = true;
     try {
         SDLDocument document = parse_sdl_string(text, "fuzz.sdl", [](const Origin &, const std::string &) {});
         first_dump = sdl_test::dump(document, false);
         plain = document.to_string(true);
         with_comments = document.to_string(false);
-        for (const SDLTag &tag : document.tags()) writable = writable && !has_leading_null_attribute(tag);
     } catch (const VantrelError &) {
         return 0;
     }
@@ -60,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (text.compare(0, 3, "\xEF\xBB\xBF") != 0) fail("file parse failed where the string parse did not", e.full_message());
     }
 
-    if (!writable) return 0;
     try {
         SDLDocument again = parse_sdl_string(plain, "written.sdl");
         if (sdl_test::dump(again, false) != first_dump) fail("written text reads back differently", plain);

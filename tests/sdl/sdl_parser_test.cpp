@@ -104,8 +104,17 @@ TEST(SDLParser, CommentAndBlankLineBeforeFirstTag) {
 TEST(SDLParser, AttributesAfterValuesAndRepeatedAttributes) {
     SDLDocument document = parse("t 1 a=1 b=2 a=3 null=4\n");
     EXPECT_EQ(dump(document), "tag[t] integer:1 b=integer:2 a=integer:3 null=integer:4\nend[]\n");
-    // A null right after the values is one more value, so '=' is then the error.
-    EXPECT_EQ(parse_error("t 1 null=4\n"), "p.sdl:1:9: Invalid symbol '=' after tag, expected '{' or newline");
+    // A null followed by '=' is the attribute named null, also right after the values or the
+    // name, so that what the writer writes reads back; a null not followed by '=' is a value.
+    EXPECT_EQ(dump(parse("t 1 null=4\n")), "tag[t] integer:1 null=integer:4\nend[]\n");
+    EXPECT_EQ(dump(parse("t null=true\n")), "tag[t] null=boolean:true\nend[]\n");
+    EXPECT_EQ(dump(parse("t 1 null null=4\n")), "tag[t] integer:1 null: null=integer:4\nend[]\n");
+    EXPECT_EQ(dump(parse("null null=4\n")), "tag[] null: null=integer:4\nend[]\n");
+    EXPECT_EQ(parse_error("null=4\n"), "p.sdl:1:5: Invalid symbol '=' after tag, expected '{' or newline");
+    SDLTag written("t");
+    written.add_value(SDLValue(Origin(), std::string("a")));
+    written.set_attribute(SDLAttribute(Origin(), "null", SDLValue(Origin(), true)));
+    EXPECT_EQ(dump(parse(written.to_string(0, false))), "tag[t] string:\"a\" null=boolean:true\nend[]\n");
     EXPECT_EQ(parse_error("t a=1 2\n"), "p.sdl:1:7: Invalid integer after tag, expected '{' or newline");
     EXPECT_EQ(parse_error("t a=1 \"s\"\n"), "p.sdl:1:7: Invalid string after tag, expected '{' or newline");
 }
