@@ -64,6 +64,20 @@ int async_to_sync_callback(rpc_session *session, std::uint32_t, rpc_result *resu
     return rc;
 }
 
+// A thread waits for this call: when the call is cancelled from elsewhere it ends with the
+// cancellation instead of waiting forever.
+void forget_sync(rpc_session *session, rpc_pending_call *call) {
+    rpc_result *result = rpc_result_new();
+    ErrorObject cancelled;
+    errobj_set(cancelled, "rpc_abort", __LINE__, ERR_SEVERITY_ERROR, ERR_USER_ABORT);
+    if (result != nullptr && rpc_result_init_error(result, cancelled, true) == 0) {
+        message_stream *none = nullptr;
+        async_to_sync_callback(session, call->request_number, result, call->reply_data, &none);
+    } else {
+        std::free(result);
+    }
+}
+
 void drop_result(rpc_session *session, rpc_result *result) {
     if (result == nullptr) return;
     if (result->raw_stream != nullptr) {
@@ -290,6 +304,15 @@ rpc_transport *rpc_session_transport(const rpc_session *session) {
 int rpc_remote_call_async(rpc_session *session, std::uintptr_t channel, std::uint32_t number, std::uint32_t version,
                           rpc_args *arguments, rpc_reply_fn reply, void *reply_data, rpc_progress_fn progress,
                           void *progress_data, std::uint32_t *request_number, err_obj *err) {
+    return detail::remote_call_async(session, channel, number, version, arguments, reply, reply_data, progress,
+                                     progress_data, nullptr, request_number, err);
+}
+
+int detail::remote_call_async(rpc_session *session, std::uintptr_t channel, std::uint32_t number,
+                              std::uint32_t version, rpc_args *arguments, rpc_reply_fn reply, void *reply_data,
+                              rpc_progress_fn progress, void *progress_data,
+                              void (*forget)(rpc_session *, rpc_pending_call *), std::uint32_t *request_number,
+                              err_obj *err) {
     if (session == nullptr)
         return detail::set_error(err, "rpc_remote_call_async", __LINE__, ERR_SEVERITY_ERROR, ERR_BAD_ARGUMENT);
     rpc_message *m = validate_and_package_message(session->protocol, number, version, arguments, false, false, false,
@@ -316,6 +339,7 @@ int rpc_remote_call_async(rpc_session *session, std::uintptr_t channel, std::uin
         call->progress = progress;
         call->progress_data = progress_data;
         call->channel = channel;
+        call->forget = forget;
     }
     if (progress != nullptr) bitset_set(m->flags, RPC_BIT_PROGRESS);
     int rc = 0;
@@ -350,8 +374,8 @@ int rpc_remote_call_timed(rpc_session *session, std::uintptr_t channel, std::uin
     waiter->session = session;
     auto *box = new WaiterBox{waiter};
     std::uint32_t request_number = 0;
-    if (int rc = rpc_remote_call_async(session, channel, number, version, arguments, async_to_sync_callback, box,
-                                       nullptr, nullptr, &request_number, err);
+    if (int rc = detail::remote_call_async(session, channel, number, version, arguments, async_to_sync_callback, box,
+                                           nullptr, nullptr, forget_sync, &request_number, err);
         rc != 0) {
         delete box; // nothing was registered
         return rc;
@@ -415,18 +439,7 @@ int rpc_abort(rpc_session *session, std::uint32_t request_number, err_obj *err) 
     if (session == nullptr) return 0;
     rpc_pending_call *call = detail::unlink_pending(session, request_number);
     if (call == nullptr) return 0;
-    if (call->reply == async_to_sync_callback) {
-        // A thread waits for this call: it ends with the cancellation instead of waiting forever.
-        rpc_result *result = rpc_result_new();
-        ErrorObject cancelled;
-        errobj_set(cancelled, "rpc_abort", __LINE__, ERR_SEVERITY_ERROR, ERR_USER_ABORT);
-        if (result != nullptr && rpc_result_init_error(result, cancelled, true) == 0) {
-            message_stream *none = nullptr;
-            async_to_sync_callback(session, request_number, result, call->reply_data, &none);
-        } else {
-            std::free(result);
-        }
-    }
+    if (call->forget != nullptr) call->forget(session, call);
     return detail::send_abort_for(session, call, err);
 }
 

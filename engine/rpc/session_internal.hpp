@@ -46,6 +46,9 @@ struct rpc_pending_call {
     rpc_progress_fn progress = nullptr;
     void *progress_data = nullptr;
     std::uintptr_t channel = 0;
+    // Called when the call is cancelled locally (rpc_abort), so that whoever waits on the call's
+    // data can let go of it; no reply is delivered afterwards.
+    void (*forget)(rpc_session *session, rpc_pending_call *call) = nullptr;
     rpc_pending_call *next = nullptr;
 };
 
@@ -94,6 +97,11 @@ void free_item(rpc_session *session, rpc_queue_item *item);
 void trace_message(rpc_session *session, const rpc_message *message, int direction, bool full);
 // Fails every pending call on the channel (every call when all_channels) with a final error.
 void fail_pending_calls(rpc_session *session, std::uintptr_t channel, bool all_channels, const err_obj *error);
+// rpc_remote_call_async with the call's forget function.
+int remote_call_async(rpc_session *session, std::uintptr_t channel, std::uint32_t number, std::uint32_t version,
+                      rpc_args *arguments, rpc_reply_fn reply, void *reply_data, rpc_progress_fn progress,
+                      void *progress_data, void (*forget)(rpc_session *, rpc_pending_call *),
+                      std::uint32_t *request_number, err_obj *err);
 // Takes a request number (under its lock).
 std::uint32_t next_request_number(rpc_session *session);
 // Unlinks the pending call with that request number; null when none.

@@ -121,9 +121,10 @@ int write_context(obj_context *c, rpc_text_sink sink, void *user) {
 // ---- reader ---------------------------------------------------------------------------------
 
 struct Input {
+    Input(rpc_line_source s, void *u) : source(s), user(u) {}
     rpc_line_source source;
     void *user;
-    char buffer[512];
+    char buffer[512] = {};
     int length = 0;
     int position = 0;
     bool failed = false;
@@ -269,7 +270,7 @@ bool read_list(Input &in, obj_context *c, obj *o) {
 }
 
 int read(rpc_line_source source, void *user, obj_context *c, int header_required, int max_items) {
-    Input in{source, user};
+    Input in(source, user);
     std::string word;
     c->charset = 1208;
     if (header_required) {

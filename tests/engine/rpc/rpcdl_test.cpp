@@ -65,6 +65,41 @@ TEST_F(RpcdlTest, QuitRequestAndFinalReplyHaveTheirExactBytes) {
     EXPECT_EQ(quit_reply.size(), 16u);
 }
 
+TEST_F(RpcdlTest, HandshakeRequestAndReplyHaveTheirExactBytes) {
+    // The request offers colset versions 6 to 2 under reference 1.
+    std::uint8_t versions[] = {6, 5, 4, 3, 2};
+    rpc_type_offer offer{0x200a, 5, versions};
+    rpc_type_offer *offers[] = {&offer};
+    rpc_args args{};
+    ErrorObject err;
+    rpc_args_make(&args, err, arg_new_int32("reference", 1), arg_new_type_encodings("type encodings", 1, offers));
+    MessagePtr request = package(RPC_MSG_HANDSHAKE, 2, &args, false, false, -1, err);
+    ASSERT_TRUE(request) << err.text();
+    const Bytes request_bytes = encode(protocol, request.get());
+    EXPECT_EQ(request_bytes.size(), 49u);
+    EXPECT_EQ(to_hex(request_bytes), to_hex(hex("00000000 00000000 00000005 00 0004 02 02 1002 00000001 0804 01 00000001 01"
+                                                "0002 1001 200a 1800 00000005 0605040302 00")));
+    request.reset();
+    rpc_args_clear(protocol, &args);
+
+    // The reply agrees on colset 6 and announces the charset.
+    std::uint8_t six[] = {6};
+    rpc_type_offer agreed{0x200a, 1, six};
+    rpc_type_offer *agreed_list[] = {&agreed};
+    rpc_args reply_args{};
+    rpc_args_make(&reply_args, err, arg_new_type_encodings("type encodings", 1, agreed_list),
+                  arg_new_string("string charset", const_cast<char *>("UTF8")));
+    MessagePtr reply = package(RPC_MSG_HANDSHAKE, 2, &reply_args, true, true, -1, err);
+    ASSERT_TRUE(reply) << err.text();
+    const Bytes reply_bytes = encode(protocol, reply.get());
+    EXPECT_EQ(reply_bytes.size(), 48u);
+    EXPECT_EQ(to_hex(reply_bytes), to_hex(concat({hex("00000000 00000002 00000005 03 ff 02 0804 01 00000001 01"
+                                                      "0002 1001 200a 1800 00000001 06 1008 01 00000004"),
+                                                  text_bytes("UTF8"), hex("00")})));
+    reply.reset(); // the reply's lists hold the (taken) values; the records are released with it
+    rpc_args_clear(protocol, &reply_args);
+}
+
 TEST_F(RpcdlTest, QuitRequestDecodesAndItsFullTraceHasNoFlagLetters) {
     ASSERT_EQ(rpcdl_set_handler(protocol, RPC_MSG_QUIT, 1, unused_handler, nullptr), 0);
     MessagePtr m;
