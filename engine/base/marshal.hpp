@@ -61,7 +61,7 @@ int read_typed_value(int code, void *value, message_stream *stream, err_obj *err
 struct bitset {
     std::int32_t set_count;
     std::int32_t nbits;
-    unsigned char bits[4]; // nbits / 8 + 1 bytes, and spare
+    unsigned char bits[]; // nbits / 8 + 1 bytes, and spare, in the allocation (flexible array)
 };
 std::size_t bitset_byte_count(std::int32_t nbits); // nbits / 8 + 1
 bitset *bitset_new(std::int32_t nbits);
