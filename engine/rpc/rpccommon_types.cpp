@@ -4,7 +4,8 @@
 #include "engine/base/column_vector.hpp"
 #include "engine/base/err_obj.hpp"
 #include "engine/base/object.hpp"
-#include "engine/rpc/object_text.hpp"
+#include "engine/objlang/ofile_reader.hpp"
+#include "engine/objlang/ofile_writer.hpp"
 #include "engine/rpc/rpc_internal.hpp"
 
 #include <cinttypes>
@@ -399,61 +400,39 @@ int decode_int_arr_zero(const rpc_protocol *, const rpc_peer_encodings *, std::u
 
 // ---- obj and ofile ------------------------------------------------------------------------
 
-int stream_sink(const char *data, std::size_t length, void *user) {
-    return stream_write(static_cast<message_stream *>(user), data, static_cast<std::int64_t>(length), nullptr) == 0 ? 0 : -1;
-}
-
-int buffer_sink(const char *data, std::size_t length, void *user) {
-    try {
-        static_cast<std::string *>(user)->append(data, length);
-        return 0;
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-}
-
-// One byte at a time, so that reading stops exactly where the object ends.
-int stream_line_source(char *buffer, int capacity, void *user) {
-    if (capacity <= 0 || buffer == nullptr) return 0;
-    if (capacity == 1) {
-        buffer[0] = '\0';
-        return 1;
-    }
-    auto *s = static_cast<message_stream *>(user);
-    if (stream_remaining(s) == 0) return 0;
-    if (stream_read(s, buffer, 1, nullptr) != 0) return -1;
-    buffer[1] = '\0';
-    return 2;
-}
-
-struct TextSource {
-    const char *data;
-    std::size_t size;
-    std::size_t position;
+// The writer's output goes to the stream; the first failing write is remembered, since the
+// writer does not look at its output callback's result.
+struct StreamOutput {
+    message_stream *stream;
+    err_obj *err;
+    bool failed;
 };
 
-// Whole lines (or as much of one as fits) from a text in memory.
-int text_line_source(char *buffer, int capacity, void *user) {
-    auto *t = static_cast<TextSource *>(user);
-    if (capacity <= 1 || buffer == nullptr) {
-        if (capacity == 1) buffer[0] = '\0';
-        return capacity == 1 ? 1 : 0;
+std::size_t stream_output(const char *data, std::size_t length, void *user) {
+    auto *out = static_cast<StreamOutput *>(user);
+    if (out->failed || length == 0) return 0;
+    if (stream_write(out->stream, data, static_cast<std::int64_t>(length), out->err) != 0) {
+        out->failed = true;
+        return 0;
     }
-    if (t->position >= t->size) return 0;
-    std::size_t n = 0;
-    while (n + 1 < static_cast<std::size_t>(capacity) && t->position < t->size) {
-        const char c = t->data[t->position++];
-        buffer[n++] = c;
-        if (c == '\n') break;
-    }
-    buffer[n] = '\0';
-    return static_cast<int>(n + 1);
+    return length;
 }
 
-const rpc_object_text_services *services(err_obj *err, int line, int number) {
-    const rpc_object_text_services *s = rpc_object_text();
-    if (s == nullptr) fail_detail(err, line, number, "no object-language services are installed");
-    return s;
+std::size_t buffer_output(const char *data, std::size_t length, void *user) {
+    try {
+        static_cast<std::string *>(user)->append(data, length);
+        return length;
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+// One byte at a time, so that reading stops exactly where the object ends; the end of the
+// message is the end of the input.
+int stream_read_byte(void *user, char *out) {
+    auto *s = static_cast<message_stream *>(user);
+    if (stream_remaining(s) == 0) return 0;
+    return stream_read(s, out, 1, nullptr) == 0 ? 1 : 0;
 }
 
 obj *first_visible(obj_context *c) {
@@ -464,22 +443,21 @@ obj *first_visible(obj_context *c) {
     return i >= 0 && i < c->object_count ? c->object_table[i].object : nullptr;
 }
 
-// The object as version 1 (text straight into the stream).
+// The object as version 1: its text straight into the stream.
 int write_obj_text(const obj *object, message_stream *s, err_obj *err) {
-    const rpc_object_text_services *svc = services(err, 919, ERR_ENCODE);
-    if (svc == nullptr) return ERR_ENCODE;
-    if (int rc = svc->write_object(const_cast<obj *>(object), stream_sink, s, 8); rc != 0) return fail(err, 919, rc);
-    return 0;
+    StreamOutput out{s, err, false};
+    if (int rc = ofile_write_object(object, stream_output, &out, OWF_NO_FINAL_LINE_FEED); rc != 0) return fail(err, 919, rc);
+    return out.failed ? -1 : 0;
 }
 
 // Reads one object from the stream into a new context; the first visible object or null.
 int read_obj_text(message_stream *s, std::int32_t charset, obj **out, err_obj *err) {
     *out = nullptr;
-    const rpc_object_text_services *svc = services(err, 960, ERR_DECODE);
-    if (svc == nullptr) return ERR_DECODE;
     obj_context *c = obj_context_new();
     if (c == nullptr) return fail(err, 950, ERR_OUT_OF_MEMORY, ERR_SEVERITY_CRITICAL);
-    if (int rc = svc->read(stream_line_source, s, c, 0, 1); rc != 0) {
+    ofile_byte_source source;
+    ofile_byte_source_init(&source, stream_read_byte, s);
+    if (int rc = ofile_read(&source.base, nullptr, c, 0, 1); rc != 0) {
         obj_context_free(c);
         return fail(err, 960, rc);
     }
@@ -528,8 +506,6 @@ int read_counted_text(message_stream *s, int header_required, int line, obj_cont
     const std::int64_t length = static_cast<std::int32_t>(raw);
     if (length < 0 || length > max_length)
         return fail_detail(err, 1031, ERR_DECODE, "text length " + std::to_string(length) + " out of range");
-    const rpc_object_text_services *svc = services(err, line, ERR_DECODE);
-    if (svc == nullptr) return ERR_DECODE;
     unsigned char *block = stream_read_alloc(s, length, 0, err);
     if (block == nullptr) return err != nullptr && err->number == ERR_OUT_OF_MEMORY ? ERR_OUT_OF_MEMORY : ERR_DECODE;
     obj_context *c = obj_context_new();
@@ -537,8 +513,9 @@ int read_counted_text(message_stream *s, int header_required, int line, obj_cont
         std::free(block);
         return fail(err, 1082, ERR_OUT_OF_MEMORY, ERR_SEVERITY_CRITICAL);
     }
-    TextSource source{reinterpret_cast<const char *>(block), static_cast<std::size_t>(length), 0};
-    const int rc = svc->read(text_line_source, &source, c, header_required, 0);
+    ofile_text_source source;
+    ofile_text_source_init(&source, reinterpret_cast<const char *>(block), static_cast<std::size_t>(length));
+    const int rc = ofile_read(&source.base, nullptr, c, header_required, 0);
     std::free(block);
     if (rc != 0) {
         obj_context_free(c);
@@ -557,11 +534,9 @@ int write_counted_text(const std::string &text, message_stream *s, err_obj *err)
 int encode_obj3(const rpc_protocol *, const rpc_peer_encodings *, message_stream *s, std::uint32_t, std::int32_t,
                 const void *value, err_obj *err) {
     const auto *o = static_cast<const obj *>(value);
-    const rpc_object_text_services *svc = services(err, 985, ERR_ENCODE);
-    if (svc == nullptr) return ERR_ENCODE;
     const std::int32_t charset = o != nullptr && o->context != nullptr ? o->context->charset : 0;
     std::string text;
-    if (int rc = svc->write_object(const_cast<obj *>(o), buffer_sink, &text, 16); rc != 0) return fail(err, 985, rc);
+    if (int rc = ofile_write_object(o, buffer_output, &text, OWF_RAW_HIGH_BYTES); rc != 0) return fail(err, 985, rc);
     if (put_u32(s, static_cast<std::uint32_t>(charset), err) != 0) return -1;
     return write_counted_text(text, s, err);
 }
@@ -627,12 +602,9 @@ int decode_ofile12(const rpc_protocol *, const rpc_peer_encodings *, std::uint32
     obj_context *c = obj_context_new();
     if (c == nullptr) return fail(err, 1397, ERR_OUT_OF_MEMORY, ERR_SEVERITY_CRITICAL);
     if (count > 0) {
-        const rpc_object_text_services *svc = services(err, 1411, ERR_DECODE);
-        if (svc == nullptr) {
-            obj_context_free(c);
-            return ERR_DECODE;
-        }
-        if (int rc = svc->read(stream_line_source, s, c, 0, count); rc != 0) {
+        ofile_byte_source source;
+        ofile_byte_source_init(&source, stream_read_byte, s);
+        if (int rc = ofile_read(&source.base, nullptr, c, 0, count); rc != 0) {
             obj_context_free(c);
             return fail(err, 1411, rc);
         }
@@ -643,10 +615,8 @@ int decode_ofile12(const rpc_protocol *, const rpc_peer_encodings *, std::uint32
 
 int encode_ofile3(const rpc_protocol *, const rpc_peer_encodings *, message_stream *s, std::uint32_t, std::int32_t,
                   const void *value, err_obj *err) {
-    const rpc_object_text_services *svc = services(err, 1442, ERR_ENCODE);
-    if (svc == nullptr) return ERR_ENCODE;
     std::string text;
-    if (int rc = svc->write_context(static_cast<obj_context *>(const_cast<void *>(value)), buffer_sink, &text); rc != 0)
+    if (int rc = ofile_write(static_cast<const obj_context *>(value), buffer_output, &text); rc != 0)
         return fail(err, 1442, rc);
     return write_counted_text(text, s, err);
 }

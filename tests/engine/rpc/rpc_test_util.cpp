@@ -1,7 +1,6 @@
 #include "rpc_test_util.hpp"
 
 #include "engine/base/object.hpp"
-#include "object_text_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,6 @@
 namespace Vantrel::Rpc::Testing {
 
 using namespace Base;
-
-namespace {
-// Every test of this program runs with the fixture's object-language services.
-const bool installed = (install_object_text_fixture(), true);
-} // namespace
 
 Bytes hex(const std::string &text) {
     Bytes out;
@@ -51,7 +45,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-ProtocolCopy::ProtocolCopy() : _p(rpcdl_lookup_protocol("kxvp")) { (void)installed; }
+ProtocolCopy::ProtocolCopy() : _p(rpcdl_lookup_protocol("kxvp")) {}
 ProtocolCopy::~ProtocolCopy() { rpcdl_free_protocol(_p); }
 
 Writer::Writer() { memory_stream_init(&_m, nullptr, 0); }
