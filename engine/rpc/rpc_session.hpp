@@ -97,6 +97,11 @@ template <typename... A> int rpc_returns_owned(rpc_request *request, err_obj *er
 int rpc_returns_release(rpc_request *request, const char *name);
 // Sends the pending values as an intermediate reply of that kind and forgets them.
 int rpc_send_intermediate(rpc_request *request, std::int32_t reply_kind, err_obj *err);
+// Sends the arguments as an intermediate reply of that kind in one step, leaving the pending
+// values alone: safe from several threads of one handler at once (each reply goes out whole).
+// With `kept` the handler keeps the values; otherwise the reply releases them after sending.
+int rpc_send_intermediate_values(rpc_request *request, std::int32_t reply_kind, rpc_arg *const *arguments, bool kept,
+                                 err_obj *err);
 // Sends an intermediate reply of a raw kind and opens its data: *stream receives the bytes the
 // handler writes until rpc_end_raw_reply. Nothing else is sent on the connection meanwhile.
 int rpc_begin_raw_reply(rpc_request *request, std::int32_t reply_kind, message_stream **stream, err_obj *err);

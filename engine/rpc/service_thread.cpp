@@ -16,19 +16,21 @@ using namespace Base;
 
 namespace {
 
-// The worker the calling thread is (for the abort flag), and the request it serves (the abort
-// point of rpc_abort_current_request).
-thread_local rpc_worker *current_worker = nullptr;
+// The request the calling thread serves (the abort point of rpc_abort_current_request).
 struct AbortPoint {
     rpc_session *session = nullptr;
     rpc_request *request = nullptr;
 };
 thread_local AbortPoint abort_point;
 
-bool worker_aborted() {
-    if (current_worker == nullptr) return false;
-    std::lock_guard lock(current_worker->lock);
-    return current_worker->abort != 0;
+// Whether the request has been cancelled while a worker serves it; asked by any thread that
+// replies to it (a handler may reply from threads of its own).
+bool request_aborted(rpc_session *session, const rpc_message *request) {
+    for (rpc_worker &w : session->workers) {
+        std::lock_guard lock(w.lock);
+        if (w.current != nullptr && w.current->message == request) return w.abort != 0;
+    }
+    return false;
 }
 
 bool keep_alive(std::uint32_t number) { return number == RPC_MSG_CLIENT_KEEP_ALIVE || number == RPC_MSG_PING; }
@@ -53,7 +55,7 @@ int set_reply_values(rpc_request *request, err_obj *err, rpc_arg *const *argumen
 // Sends one reply for the request and frees the result.
 int send_reply(rpc_session *session, const rpc_message *request, rpc_result *result, err_obj *err) {
     const rpc_protocol *protocol = session->protocol;
-    if (worker_aborted()) { // the request was cancelled while it was served
+    if (request_aborted(session, request)) { // the request was cancelled while it was served
         rpc_result_free(protocol, result);
         return 0;
     }
@@ -181,7 +183,6 @@ void free_item(rpc_session *session, rpc_queue_item *item) {
 }
 
 void service_worker(rpc_worker *w) {
-    current_worker = w;
     rpc_session *session = w->session;
     rpc_queue &q = w->queue == 0 ? session->request_queue : session->reply_queue;
     for (;;) {
@@ -198,7 +199,6 @@ void service_worker(rpc_worker *w) {
         }
         service_one_item(w, item);
     }
-    current_worker = nullptr;
 }
 
 int dispatch_reply(rpc_session *session, rpc_message *m, err_obj *err) {
@@ -388,12 +388,22 @@ int rpc_send_intermediate(rpc_request *request, std::int32_t reply_kind, err_obj
     return detail::send_values_reply(request->session, request->message, values, false, reply_kind, err);
 }
 
+int rpc_send_intermediate_values(rpc_request *request, std::int32_t reply_kind, rpc_arg *const *arguments, bool kept,
+                                 err_obj *err) {
+    if (request == nullptr)
+        return detail::set_error(err, "rpc_send_intermediate", __LINE__, ERR_SEVERITY_ERROR, ERR_BAD_ARGUMENT);
+    rpc_args *values = rpc_args_from_array(kept, arguments, nullptr);
+    if (values == nullptr && arguments != nullptr && arguments[0] != nullptr)
+        return detail::set_error(err, "rpc_send_intermediate", __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
+    return detail::send_values_reply(request->session, request->message, values, false, reply_kind, err);
+}
+
 int rpc_begin_raw_reply(rpc_request *request, std::int32_t reply_kind, message_stream **stream, err_obj *err) {
     if (request == nullptr || stream == nullptr)
         return detail::set_error(err, "rpc_begin_raw_reply", __LINE__, ERR_SEVERITY_ERROR, ERR_BAD_ARGUMENT);
     *stream = nullptr;
     rpc_session *session = request->session;
-    if (worker_aborted()) {
+    if (request_aborted(session, request->message)) {
         // The request was cancelled: the handler may write, but nothing reaches the wire.
         request->raw_open = 1;
         request->raw_discarding = true;
@@ -403,7 +413,7 @@ int rpc_begin_raw_reply(rpc_request *request, std::int32_t reply_kind, message_s
     if (int rc = detail::send_values_reply(session, request->message, nullptr, false, reply_kind, err); rc != 0) return rc;
     ErrorObject raw_error;
     message_stream *raw = transport_raw_stream(session->transport, raw_error);
-    if (raw == nullptr && worker_aborted()) { // cancelled just now: the header was not sent
+    if (raw == nullptr && request_aborted(session, request->message)) { // cancelled just now: the header was not sent
         request->raw_open = 1;
         request->raw_discarding = true;
         *stream = &discard_stream;

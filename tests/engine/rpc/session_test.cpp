@@ -166,6 +166,22 @@ int batch_handler(void *owner, std::uint32_t, std::uint32_t, rpc_args *ordered, 
     for (std::int32_t i = 0; rc == 0 && i < n; ++i) {
         const std::string r = requests[i] != nullptr ? requests[i] : "";
         if (r == "wait") server->gate.wait();
+        if (r == "threads") {
+            // Replies from two threads of the handler at once, each reply whole.
+            auto send = [&](int base) {
+                for (int k = 0; k < 50; ++k) {
+                    rpc_arg *index = arg_new_int32("index", base + k);
+                    rpc_arg *const values[] = {index, nullptr};
+                    ErrorObject send_error;
+                    rpc_send_intermediate_values(request, 1, values, false, send_error);
+                }
+            };
+            std::thread a(send, 1000);
+            std::thread b(send, 2000);
+            a.join();
+            b.join();
+            continue;
+        }
         if (r.rfind("bad", 0) == 0) {
             auto *indices = static_cast<std::int32_t *>(std::malloc(sizeof(std::int32_t)));
             indices[0] = i;
@@ -419,6 +435,23 @@ TEST_P(SessionTest, BatchRepliesPerIndexAndCarriesErrorObjects) {
     EXPECT_EQ(refused.error_text(), "Bad argument");
 }
 
+TEST_P(SessionTest, RepliesFromSeveralThreadsOfOneHandlerArriveWhole) {
+    std::vector<std::int32_t> indices;
+    Args args;
+    args.utf8_array("requests", {"threads"}).utf8_array("freshness tokens", {""});
+    Result r = client->call(RPC_MSG_PLOV_REQUEST_BATCH, 3, args, [&](const Result &reply) {
+        if (reply.reply_kind() == 1) indices.push_back(reply.int32("index").value_or(-1));
+        return 0;
+    });
+    ASSERT_TRUE(r.ok()) << r.error_text();
+    std::sort(indices.begin(), indices.end());
+    ASSERT_EQ(indices.size(), 100u);
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(indices[k], 1000 + k);
+        EXPECT_EQ(indices[50 + k], 2000 + k);
+    }
+}
+
 TEST_P(SessionTest, AQueuedRequestCancelledByNumberIsNeverServedNorAnswered) {
     Counter batch_final;
     Args batch;
@@ -454,7 +487,7 @@ TEST_P(SessionTest, AQueuedRequestCancelledByNumberIsNeverServedNorAnswered) {
 
 TEST_P(SessionTest, ARequestCancelledWhileServedRunsOnButSendsNothing) {
     Args batch;
-    batch.utf8_array("requests", {"wait", "x"}).utf8_array("freshness tokens", {"", ""});
+    batch.utf8_array("requests", {"wait", "x", "threads"}).utf8_array("freshness tokens", {"", "", ""});
     const std::uint32_t running = client->call_async(RPC_MSG_PLOV_REQUEST_BATCH, 3, batch, [](const Result &) { return 0; });
     ASSERT_TRUE(server.batch_entered.wait_for(1));
     client->abort(running);
@@ -464,7 +497,8 @@ TEST_P(SessionTest, ARequestCancelledWhileServedRunsOnButSendsNothing) {
     server.gate.open();
     ASSERT_TRUE(server.batch_done.wait_for(1));
     ASSERT_TRUE(client->call(RPC_MSG_QUIT, 1).ok()); // served after the batch by the same worker
-    EXPECT_EQ(received_count(running), 0u) << "neither intermediate nor final replies reached the wire";
+    EXPECT_EQ(received_count(running), 0u)
+        << "neither intermediate nor final replies reached the wire, from the worker or the handler's threads";
 }
 
 TEST_P(SessionTest, AnAbandonedRequestUnwindsAndReleasesItsLocks) {
