@@ -1,0 +1,242 @@
+#include "chunk_table/string_chunk_vector.hpp"
+
+#include "table/string_table.hpp"
+
+#include "chunk_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Vantrel;
+using namespace Vantrel::ChunkTable;
+using chunk_test::message_of;
+using chunk_test::Released;
+using chunk_test::ScratchDirectory;
+
+namespace {
+
+// The sorted strings (freed here) and the released index cells as 64-bit values.
+struct Release {
+    std::vector<std::string> strings;
+    std::vector<std::int64_t> rows;
+};
+
+Release release(StringChunkVector &v) {
+    Release out;
+    const std::uint32_t count = v.string_count();
+    v.release_indices<std::uint32_t>([&](std::int64_t x) { out.rows.push_back(x); });
+    char **strings = v.release_strings();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        out.strings.emplace_back(strings[i]);
+        std::free(strings[i]);
+    }
+    std::free(strings);
+    return out;
+}
+
+std::vector<std::string> sorted(const std::vector<std::string> &input, StringOrdering ordering,
+                                const std::string &locale = "en_US") {
+    StringChunkVector v(locale, ordering, false);
+    for (const auto &s : input) v.add(s);
+    return release(v).strings;
+}
+
+TEST(StringChunkVector, RowsBecomeSortedPositions) {
+    StringChunkVector v("en_US", StringOrdering::lexical, false);
+    for (const char *s : {"b", "a", "b", "c", "a"}) v.add(s);
+    EXPECT_EQ(v.string_count(), 3u);
+    EXPECT_EQ(v.size(), 5u);
+    // Visiting shows insertion indices.
+    std::vector<std::uint8_t> visited;
+    v.for_all_chunks([&](const void *cells, unsigned count) {
+        const auto *c = static_cast<const std::uint8_t *>(cells);
+        visited.assign(c, c + count);
+        return true;
+    });
+    EXPECT_EQ(visited, (std::vector<std::uint8_t>{0, 1, 0, 2, 1}));
+    const Release r = release(v);
+    EXPECT_EQ(r.strings, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(r.rows, (std::vector<std::int64_t>{1, 0, 1, 2, 0}));
+}
+
+TEST(StringChunkVector, ReleaseRawRenumbersTheIndexCells) {
+    StringChunkVector v("en_US", StringOrdering::lexical, false);
+    for (const char *s : {"b", "a", "b", "c", "a"}) v.add(s);
+    v.add_null();
+    v.add_unknown();
+    Released released;
+    v.release_raw(released.sink());
+    EXPECT_EQ(released.cells<std::uint8_t>(), (std::vector<std::uint8_t>{1, 0, 1, 2, 0, 255, 254}));
+    EXPECT_EQ(v.string_count(), 3u);
+    // The strings come out in the same order afterwards; the preparation ran once.
+    char **strings = v.release_strings();
+    EXPECT_STREQ(strings[0], "a");
+    EXPECT_STREQ(strings[2], "c");
+    for (int i = 0; i < 3; ++i) std::free(strings[i]);
+    std::free(strings);
+}
+
+TEST(StringChunkVector, Orderings) {
+    EXPECT_EQ(sorted({"a10", "a2"}, StringOrdering::natural), (std::vector<std::string>{"a2", "a10"}));
+    EXPECT_EQ(sorted({"a2", "a10"}, StringOrdering::lexical), (std::vector<std::string>{"a10", "a2"}));
+    EXPECT_EQ(sorted({"B", "a"}, StringOrdering::case_insensitive), (std::vector<std::string>{"a", "B"}));
+    EXPECT_EQ(sorted({"b", "B", "a", "A"}, StringOrdering::case_insensitive),
+              (std::vector<std::string>{"A", "a", "B", "b"}));
+    // Canonically equivalent spellings collate equal and are ordered by their bytes.
+    const std::string decomposed = "e\xCC\x81", precomposed = "\xC3\xA9";
+    EXPECT_EQ(sorted({precomposed, decomposed}, StringOrdering::lexical),
+              (std::vector<std::string>{decomposed, precomposed}));
+    EXPECT_EQ(sorted({"\xC3\xA4pfel", "Zebra", "apfel"}, StringOrdering::lexical, "de_DE"),
+              (std::vector<std::string>{"apfel", "\xC3\xA4pfel", "Zebra"}));
+}
+
+// The released order agrees with the string tables' own comparison, so that lookups in the
+// released table find every string.
+TEST(StringChunkVector, ReleasedTableFindsEveryString) {
+    for (const StringOrdering ordering :
+         {StringOrdering::natural, StringOrdering::lexical, StringOrdering::case_insensitive}) {
+        StringChunkVector v("en_US", ordering, false);
+        std::vector<std::string> input;
+        for (int i = 0; i < 700; ++i) input.push_back((i % 3 ? "Item " : "item ") + std::to_string(i * 7919 % 1000));
+        for (const auto &s : input) v.add(s);
+        const std::uint32_t count = v.string_count();
+        char **strings = v.release_strings();
+        Table::RawStringTable table("en_US", count, Table::StringOwnership::Owned, ordering,
+                                    const_cast<const char **>(strings), nullptr);
+        for (const auto &s : input) {
+            const auto found = table.find(s);
+            ASSERT_TRUE(found.has_value()) << s;
+            EXPECT_EQ(table.get(*found), s);
+        }
+    }
+}
+
+TEST(StringChunkVector, NullsAndUnknownValues) {
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    v.add("");
+    v.add(std::string_view());
+    v.add(unknown_string_view());
+    EXPECT_EQ(v.null_count(), 2u);
+    EXPECT_EQ(v.error_count(), 1u);
+    EXPECT_EQ(v.string_count(), 0u);
+    EXPECT_EQ(v.ctype().code(), 128 | 1 | 2);
+    const Release r = release(v);
+    EXPECT_TRUE(r.strings.empty());
+    EXPECT_EQ(r.rows, (std::vector<std::int64_t>{NULL_INT64, NULL_INT64, ERROR_INT64}));
+}
+
+TEST(StringChunkVector, InvalidTextIsRefusedAndNothingIsAdded) {
+    const std::string cases[] = {
+        "ab\xFF",
+        "\xC3",             // cut short
+        "\xED\xA0\x80",     // an encoded surrogate
+        "\xC0\xAF",         // an overlong encoding
+        std::string("a\0b", 3), // a zero byte would cut the released string short
+        std::string("a\0\xFF", 3),
+    };
+    for (const bool unique : {false, true}) {
+        StringChunkVector v("en_US", StringOrdering::natural, unique);
+        v.add("ok");
+        for (const std::string &text : cases) {
+            EXPECT_EQ(message_of<StringDecodeError>([&] { v.add(text); }),
+                      "Could not decode string. This probably means the input is not in the encoding specified.");
+        }
+        EXPECT_EQ(v.size(), 1u);
+        EXPECT_EQ(v.string_count(), 1u);
+        v.add("gr\xC3\xBC\xC3\x9F"); // valid UTF-8 is kept
+        EXPECT_EQ(v.size(), 2u);
+    }
+}
+
+// Strings that agree up to a zero byte cannot both reach a string table of NUL-terminated
+// strings: they are refused rather than released as two equal strings.
+TEST(StringChunkVector, StringsDifferingAfterAZeroByteNeverCollapse) {
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    EXPECT_THROW(v.add(std::string("a\0x", 3)), StringDecodeError);
+    EXPECT_THROW(v.add(std::string("a\0y", 3)), StringDecodeError);
+    v.add("a");
+    const Release r = release(v);
+    EXPECT_EQ(r.strings, (std::vector<std::string>{"a"}));
+}
+
+TEST(StringChunkVector, UniqueColumns) {
+    StringChunkVector v("en_US", StringOrdering::natural, true);
+    for (const char *s : {"x", "y", "x"}) v.add(s);
+    EXPECT_EQ(message_of([&] { v.prepare_release({}); }),
+              "Column was declared as unique but actually isn't unique. At least string \"x\" occurs more than once.");
+    EXPECT_EQ(message_of([&] { v.release_strings(); }),
+              "Column was declared as unique but actually isn't unique. At least string \"x\" occurs more than once.");
+
+    StringChunkVector w("en_US", StringOrdering::natural, true);
+    for (const char *s : {"pear", "apple", "fig"}) w.add(s);
+    w.add_null();
+    EXPECT_EQ(w.string_count(), 3u);
+    const Release r = release(w);
+    EXPECT_EQ(r.strings, (std::vector<std::string>{"apple", "fig", "pear"}));
+    EXPECT_EQ(r.rows, (std::vector<std::int64_t>{2, 0, 1, NULL_INT64}));
+}
+
+TEST(StringChunkVector, IndexWidthGrowsWithTheNumberOfStrings) {
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    for (int i = 0; i < 254; ++i) v.add("s" + std::to_string(i));
+    EXPECT_EQ(v.ctype().width(), 1u);
+    v.add("s254");
+    EXPECT_EQ(v.ctype().width(), 2u);
+    const Release r = release(v);
+    EXPECT_EQ(r.strings.size(), 255u);
+    for (std::size_t row = 0; row < r.rows.size(); ++row)
+        EXPECT_EQ(r.strings[r.rows[row]], "s" + std::to_string(row));
+}
+
+TEST(StringChunkVector, DescribeText) {
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    for (const char *s : {"hello", "a", "bb", "hello", "zzzzz"}) v.add(s);
+    v.add_null();
+    EXPECT_EQ(describe_to_string(v), "string uint8 nulls=1 uniquevals=4 nemin=1 neminex=a nemax=5 nemaxex=hello");
+    EXPECT_STREQ(v.nonempty_shortest(), "a");
+    EXPECT_STREQ(v.nonempty_longest(), "hello");
+
+    StringChunkVector same("en_US", StringOrdering::natural, false);
+    same.add("ab");
+    same.add("cd");
+    EXPECT_EQ(describe_to_string(same), "string uint8 uniquevals=2 nelen=2 neval=ab");
+
+    StringChunkVector empty("en_US", StringOrdering::natural, false);
+    EXPECT_EQ(describe_to_string(empty), "string uint8");
+    EXPECT_EQ(message_of<AssertionFailureError>([&] { empty.nonempty_shortest(); }),
+              "Assertion failed: _nonempty_shortest_length");
+}
+
+TEST(StringChunkVector, IndexChunksSpillAndReleaseInOrder) {
+    ScratchDirectory dir;
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    v.setup_cache({dir.string(), 64, 0});
+    std::vector<std::string> input;
+    for (int i = 0; i < 5000; ++i) input.push_back("v" + std::to_string(i * 37 % 1000));
+    for (const auto &s : input) v.add(s);
+    EXPECT_EQ(dir.files().size(), 1u);
+    const std::uint32_t count = v.string_count();
+    Released released;
+    v.release_raw(released.sink());
+    v.remove_cache();
+    EXPECT_TRUE(dir.files().empty());
+    char **strings = v.release_strings();
+    const auto cells = released.cells<std::uint16_t>();
+    ASSERT_EQ(cells.size(), input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) ASSERT_EQ(strings[cells[i]], input[i]) << i;
+    for (std::uint32_t i = 0; i < count; ++i) std::free(strings[i]);
+    std::free(strings);
+}
+
+TEST(StringChunkVector, PreparationReportsProgressOnce) {
+    StringChunkVector v("en_US", StringOrdering::natural, false);
+    for (const char *s : {"x", "y", "z", "x"}) v.add(s);
+    std::vector<unsigned> reports;
+    v.prepare_release([&](unsigned n) { reports.push_back(n); });
+    v.prepare_release([&](unsigned n) { reports.push_back(n); });
+    EXPECT_EQ(reports, (std::vector<unsigned>{3}));
+    EXPECT_TRUE(v.prepared());
+}
+
+} // namespace
