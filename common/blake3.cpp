@@ -53,7 +53,7 @@ inline void store32(std::uint8_t *p, std::uint32_t v) {
     p[3] = std::uint8_t(v >> 24);
 }
 
-inline void g(std::uint32_t *v, int a, int b, int c, int d, std::uint32_t x, std::uint32_t y) {
+[[gnu::always_inline]] inline void g(std::uint32_t *v, int a, int b, int c, int d, std::uint32_t x, std::uint32_t y) {
     v[a] = v[a] + v[b] + x;
     v[d] = rotr(v[d] ^ v[a], 16);
     v[c] = v[c] + v[d];
@@ -62,6 +62,21 @@ inline void g(std::uint32_t *v, int a, int b, int c, int d, std::uint32_t x, std
     v[d] = rotr(v[d] ^ v[a], 8);
     v[c] = v[c] + v[d];
     v[b] = rotr(v[b] ^ v[c], 7);
+}
+
+// One round with its message order fixed at compile time, so that every index is a constant
+// and the state and message stay in registers.
+template <int R>
+[[gnu::always_inline]] inline void round_function(std::uint32_t *v, const std::uint32_t *m) {
+    constexpr const std::uint8_t *s = SCHEDULE.order[R];
+    g(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
+    g(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
+    g(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
+    g(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+    g(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
+    g(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
+    g(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
+    g(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
 }
 
 // The 16-word state after the seven rounds, before the output feed-forward.
@@ -78,16 +93,13 @@ inline void compress_rounds(std::uint32_t v[16], const std::uint32_t cv[8], cons
     v[13] = std::uint32_t(counter >> 32);
     v[14] = block_len;
     v[15] = flags;
-    for (const auto &s : SCHEDULE.order) {
-        g(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-        g(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-        g(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-        g(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-        g(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-        g(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-        g(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-        g(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
-    }
+    round_function<0>(v, m);
+    round_function<1>(v, m);
+    round_function<2>(v, m);
+    round_function<3>(v, m);
+    round_function<4>(v, m);
+    round_function<5>(v, m);
+    round_function<6>(v, m);
 }
 
 // Replaces cv by the chaining value of the block.
@@ -140,7 +152,7 @@ VANTREL_AVX2 inline __m256i rot8(__m256i x) {
 VANTREL_AVX2 inline __m256i rot12(__m256i x) { return _mm256_or_si256(_mm256_srli_epi32(x, 12), _mm256_slli_epi32(x, 20)); }
 VANTREL_AVX2 inline __m256i rot7(__m256i x) { return _mm256_or_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25)); }
 
-VANTREL_AVX2 inline void g8(__m256i *v, int a, int b, int c, int d, __m256i x, __m256i y) {
+VANTREL_AVX2 [[gnu::always_inline]] inline void g8(__m256i *v, int a, int b, int c, int d, __m256i x, __m256i y) {
     v[a] = add(add(v[a], v[b]), x);
     v[d] = rot16(xor_(v[d], v[a]));
     v[c] = add(v[c], v[d]);
@@ -149,6 +161,19 @@ VANTREL_AVX2 inline void g8(__m256i *v, int a, int b, int c, int d, __m256i x, _
     v[d] = rot8(xor_(v[d], v[a]));
     v[c] = add(v[c], v[d]);
     v[b] = rot7(xor_(v[b], v[c]));
+}
+
+template <int R>
+VANTREL_AVX2 [[gnu::always_inline]] inline void round8(__m256i *v, const __m256i *m) {
+    constexpr const std::uint8_t *s = SCHEDULE.order[R];
+    g8(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
+    g8(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
+    g8(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
+    g8(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
+    g8(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
+    g8(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
+    g8(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
+    g8(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
 }
 
 // Transposes an 8x8 matrix of 32-bit words held as eight rows.
@@ -179,30 +204,35 @@ VANTREL_AVX2 inline void transpose8(__m256i r[8]) {
     r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-VANTREL_AVX2 void hash8_chunks_avx2(const std::uint8_t *chunks, std::uint64_t counter, std::uint32_t out[8][8]) {
+// Eight inputs at once, each `blocks` blocks long at `stride` bytes from the previous one:
+// whole chunks (16 blocks, counters counter .. counter + 7) or parent nodes (1 block, counter 0).
+VANTREL_AVX2 void hash8_avx2(const std::uint8_t *input, std::size_t stride, std::size_t blocks, std::uint64_t counter,
+                             bool increment_counter, std::uint8_t flags, std::uint8_t flags_start,
+                             std::uint8_t flags_end, std::uint32_t out[8][8]) {
     __m256i h[8];
     for (int i = 0; i < 8; ++i) h[i] = _mm256_set1_epi32(static_cast<int>(IV[i]));
     alignas(32) std::uint32_t lo[8], hi[8];
     for (int i = 0; i < 8; ++i) {
-        lo[i] = std::uint32_t(counter + i);
-        hi[i] = std::uint32_t((counter + i) >> 32);
+        const std::uint64_t c = counter + (increment_counter ? i : 0);
+        lo[i] = std::uint32_t(c);
+        hi[i] = std::uint32_t(c >> 32);
     }
     const __m256i counter_lo = _mm256_load_si256(reinterpret_cast<const __m256i *>(lo));
     const __m256i counter_hi = _mm256_load_si256(reinterpret_cast<const __m256i *>(hi));
     const __m256i block_len = _mm256_set1_epi32(static_cast<int>(Blake3Hasher::BLOCK_LEN));
-    for (std::size_t b = 0; b < 16; ++b) {
-        // Message words: m[w] lane i = word w of block b of chunk i.
+    for (std::size_t b = 0; b < blocks; ++b) {
+        // Message words: m[w] lane i = word w of block b of input i.
         __m256i m[16];
         for (int i = 0; i < 8; ++i) {
-            const std::uint8_t *p = chunks + i * Blake3Hasher::CHUNK_LEN + b * Blake3Hasher::BLOCK_LEN;
+            const std::uint8_t *p = input + i * stride + b * Blake3Hasher::BLOCK_LEN;
             m[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
             m[i + 8] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
         }
         transpose8(m);
         transpose8(m + 8);
-        std::uint8_t flags = 0;
-        if (b == 0) flags |= CHUNK_START;
-        if (b == 15) flags |= CHUNK_END;
+        std::uint8_t block_flags = flags;
+        if (b == 0) block_flags |= flags_start;
+        if (b + 1 == blocks) block_flags |= flags_end;
         __m256i v[16] = {h[0],
                          h[1],
                          h[2],
@@ -218,17 +248,14 @@ VANTREL_AVX2 void hash8_chunks_avx2(const std::uint8_t *chunks, std::uint64_t co
                          counter_lo,
                          counter_hi,
                          block_len,
-                         _mm256_set1_epi32(flags)};
-        for (const auto &s : SCHEDULE.order) {
-            g8(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-            g8(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-            g8(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-            g8(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-            g8(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-            g8(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-            g8(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-            g8(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
-        }
+                         _mm256_set1_epi32(block_flags)};
+        round8<0>(v, m);
+        round8<1>(v, m);
+        round8<2>(v, m);
+        round8<3>(v, m);
+        round8<4>(v, m);
+        round8<5>(v, m);
+        round8<6>(v, m);
         for (int i = 0; i < 8; ++i) h[i] = xor_(v[i], v[i + 8]);
     }
     transpose8(h);
@@ -329,6 +356,15 @@ Blake3Hasher::Output Blake3Hasher::_chunk_output() const {
 
 // Adds the chaining value of chunk number total_chunks - 1 and merges every subtree that it
 // completes: one merge per trailing zero bit of the chunk count.
+void Blake3Hasher::_push_subtree_cv(const std::uint32_t cv[8], std::uint64_t total_chunks, std::uint64_t chunks) {
+    // A whole aligned subtree of 2^k chunks stands where its k levels of merges would have ended.
+    while (chunks > 1) {
+        total_chunks >>= 1;
+        chunks >>= 1;
+    }
+    _push_chunk_cv(cv, total_chunks);
+}
+
 void Blake3Hasher::_push_chunk_cv(const std::uint32_t cv[8], std::uint64_t total_chunks) {
     std::uint32_t merged[8];
     std::memcpy(merged, cv, sizeof merged);
@@ -358,16 +394,31 @@ void Blake3Hasher::update(const void *data, std::size_t size) {
             std::size_t chunks = (size - 1) / CHUNK_LEN;
 #ifdef VANTREL_BLAKE3_X86
             if (have_avx2()) {
+                // Aligned subtrees of 8 to 64 chunks: their chunks and all but their top parents
+                // are compressed eight at a time, and the subtree enters the stack whole.
                 while (chunks >= 8) {
-                    std::uint32_t cvs[8][8];
-                    hash8_chunks_avx2(p, _chunk_counter, cvs);
-                    for (int i = 0; i < 8; ++i) {
-                        _push_chunk_cv(cvs[i], _chunk_counter + 1);
-                        ++_chunk_counter;
+                    std::size_t batch = 64;
+                    while (batch > chunks || (_chunk_counter & (batch - 1)) != 0) batch >>= 1;
+                    if (batch < 8) break;
+                    alignas(32) std::uint32_t cvs[64][8];
+                    for (std::size_t k = 0; k < batch; k += 8)
+                        hash8_avx2(p + k * CHUNK_LEN, CHUNK_LEN, CHUNK_LEN / BLOCK_LEN, _chunk_counter + k, true, 0,
+                                   CHUNK_START, CHUNK_END, &cvs[k]);
+                    std::size_t level = batch;
+                    while (level >= 16) {
+                        for (std::size_t k = 0; k < level / 2; k += 8)
+                            hash8_avx2(reinterpret_cast<const std::uint8_t *>(cvs[2 * k]), BLOCK_LEN, 1, 0, false,
+                                       PARENT, 0, 0, &cvs[k]);
+                        level /= 2;
                     }
-                    p += 8 * CHUNK_LEN;
-                    size -= 8 * CHUNK_LEN;
-                    chunks -= 8;
+                    for (; level > 1; level /= 2)
+                        for (std::size_t k = 0; k < level / 2; ++k)
+                            Output::parent(cvs[2 * k], cvs[2 * k + 1]).chaining_value(cvs[k]);
+                    _chunk_counter += batch;
+                    _push_subtree_cv(cvs[0], _chunk_counter, batch);
+                    p += batch * CHUNK_LEN;
+                    size -= batch * CHUNK_LEN;
+                    chunks -= batch;
                 }
             }
 #endif

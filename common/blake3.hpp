@@ -44,6 +44,9 @@ private:
     std::size_t _chunk_len() const { return std::size_t(_blocks_compressed) * BLOCK_LEN + _block_len; }
     void _start_chunk(std::uint64_t counter);
     void _push_chunk_cv(const std::uint32_t cv[8], std::uint64_t total_chunks);
+    // The chaining value of an aligned subtree of `chunks` (a power of two) chunks ending at
+    // chunk count total_chunks.
+    void _push_subtree_cv(const std::uint32_t cv[8], std::uint64_t total_chunks, std::uint64_t chunks);
 
     // The chunk being filled.
     std::uint32_t _cv[8];
