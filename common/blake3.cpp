@@ -152,7 +152,7 @@ VANTREL_AVX2 inline __m256i rot8(__m256i x) {
 VANTREL_AVX2 inline __m256i rot12(__m256i x) { return _mm256_or_si256(_mm256_srli_epi32(x, 12), _mm256_slli_epi32(x, 20)); }
 VANTREL_AVX2 inline __m256i rot7(__m256i x) { return _mm256_or_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25)); }
 
-VANTREL_AVX2 [[gnu::always_inline]] inline void g8(__m256i *v, int a, int b, int c, int d, __m256i x, __m256i y) {
+[[gnu::always_inline]] VANTREL_AVX2 inline void g8(__m256i *v, int a, int b, int c, int d, __m256i x, __m256i y) {
     v[a] = add(add(v[a], v[b]), x);
     v[d] = rot16(xor_(v[d], v[a]));
     v[c] = add(v[c], v[d]);
@@ -164,7 +164,7 @@ VANTREL_AVX2 [[gnu::always_inline]] inline void g8(__m256i *v, int a, int b, int
 }
 
 template <int R>
-VANTREL_AVX2 [[gnu::always_inline]] inline void round8(__m256i *v, const __m256i *m) {
+[[gnu::always_inline]] VANTREL_AVX2 inline void round8(__m256i *v, const __m256i *m) {
     constexpr const std::uint8_t *s = SCHEDULE.order[R];
     g8(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
     g8(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
