@@ -24,6 +24,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Vantrel::Rpc {
 
@@ -298,18 +299,28 @@ int socket_connect(rpc_transport *t, const void *params, std::uintptr_t *channel
         const std::string service = std::to_string(port);
         const int rc = ::getaddrinfo(target, service.c_str(), &hints, &list);
         if (rc != 0) return system_error(err, gai_strerror(rc));
-        const addrinfo *chosen = nullptr;
-        for (const addrinfo *a = list; a != nullptr && chosen == nullptr; a = a->ai_next)
-            if (a->ai_family == AF_INET6) chosen = a;
-        for (const addrinfo *a = list; a != nullptr && chosen == nullptr; a = a->ai_next)
-            if (a->ai_family == AF_INET) chosen = a;
-        if (chosen == nullptr) {
+        // IPv6 addresses first, then IPv4; an address that refuses the connection gives way to
+        // the next, so a name with both kinds of address reaches a server that listens on one.
+        std::vector<const addrinfo *> candidates;
+        for (int family : {AF_INET6, AF_INET})
+            for (const addrinfo *a = list; a != nullptr; a = a->ai_next)
+                if (a->ai_family == family) candidates.push_back(a);
+        if (candidates.empty()) {
             ::freeaddrinfo(list);
             return system_error(err, "Host not found");
         }
-        const int crc = connect_to(chosen->ai_addr, chosen->ai_addrlen, chosen->ai_family, &fd, err);
+        int crc = ERR_SYSTEM;
+        ErrorObject attempt;
+        for (const addrinfo *a : candidates) {
+            errobj_clear_fields(attempt);
+            crc = connect_to(a->ai_addr, a->ai_addrlen, a->ai_family, &fd, attempt);
+            if (crc == 0) break;
+        }
         ::freeaddrinfo(list);
-        if (crc != 0) return crc;
+        if (crc != 0) {
+            errobj_copy(err, attempt);
+            return crc;
+        }
     } else {
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -885,6 +887,107 @@ TEST(MultiHandleSession, APeerBreakingOffMidMessageLosesOnlyItsChannel) {
     (void)channel_a;
     client_a.reset();
     hub.reset();
+}
+
+} // namespace
+} // namespace Vantrel::Rpc::Testing
+
+namespace Vantrel::Rpc::Testing {
+namespace {
+
+// ---- the socket kind by host and port ---------------------------------------------------------
+
+class Listener {
+public:
+    Listener() {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(_fd, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(_fd); }
+    int accept() { return ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC); }
+    std::uint32_t port = 0;
+
+private:
+    int _fd;
+};
+
+TEST(SocketSession, ConnectsByHostNameOrAddressAndRetriesWhenTheProxyAsks) {
+    Listener listener;
+    Server server;
+    std::vector<std::unique_ptr<Session>> accepted;
+    std::mutex accepted_mutex;
+    std::thread acceptor([&] {
+        for (int i = 0; i < 4; ++i) {
+            const int fd = listener.accept();
+            if (fd < 0) return;
+            SessionOptions options;
+            options.responder = true;
+            options.owner = &server;
+            std::unique_ptr<Session> s = Session::over_socket(fd, options);
+            s->serve(RPC_MSG_QUIT, 1, quit_handler);
+            std::lock_guard lock(accepted_mutex);
+            accepted.push_back(std::move(s));
+        }
+    });
+    for (const char *host : {"localhost", "127.0.0.1"}) {
+        std::unique_ptr<Session> client = Session::connect(host, listener.port);
+        EXPECT_EQ(client->handshake(), "UTF8") << host;
+        EXPECT_TRUE(client->call(RPC_MSG_QUIT, 1).ok()) << host;
+        char text[64];
+        transport_describe(client->transport(), nullptr, text, sizeof text);
+        EXPECT_EQ(std::string(text), std::string(host) + ":" + std::to_string(listener.port));
+    }
+    // The IPv4 host lookup, and a post-connect exchange that asks once for a new connection.
+    {
+        static int attempts = 0;
+        rpc_session *session = rpc_new_session(nullptr, rpcdl_lookup_protocol("kxvp"), nullptr);
+        rpc_transport *t = nullptr;
+        ErrorObject err;
+        ASSERT_EQ(rpc_init_transport(RPC_TRANSPORT_SOCKET, &t, err), 0);
+        rpc_socket_params params;
+        params.host = "127.0.0.1";
+        params.port = listener.port;
+        params.use_name_service = 0;
+        params.post_connect = [](void *, const rpc_socket_params *, bytestream *, err_obj *e) {
+            if (++attempts > 1) return 0;
+            errobj_set(e, "proxy test", 1, ERR_SEVERITY_ERROR, 100389);
+            return 100389;
+        };
+        ASSERT_EQ(rpc_open(session, &params, nullptr, t, err), 0) << err.text();
+        EXPECT_EQ(attempts, 2);
+        rpc_result *result = nullptr;
+        ASSERT_EQ(rpc_call(session, RPC_MSG_QUIT, 1, nullptr, &result, err), 0) << err.text();
+        EXPECT_EQ(result->kind, RPC_RESULT_VALUES);
+        rpc_result_free(rpc_session_protocol(session), result);
+        rpc_free_session(session);
+    }
+    acceptor.join();
+    EXPECT_EQ(server.quits.value(), 3);
+    accepted.clear();
+}
+
+TEST(SocketSession, AFailedConnectNamesTheEndpoint) {
+    std::uint32_t dead_port = 0;
+    {
+        Listener gone;
+        dead_port = gone.port;
+    }
+    try {
+        Session::connect("127.0.0.1", dead_port);
+        FAIL() << "nothing listens on the port";
+    } catch (const RpcError &e) {
+        EXPECT_EQ(e.number(), 100063) << "the system error wrapped with the endpoint";
+        EXPECT_NE(std::string(e.what()).find("Could not connect to server 127.0.0.1:" + std::to_string(dead_port)),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace
