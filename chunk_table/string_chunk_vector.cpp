@@ -21,7 +21,7 @@ StringChunkVector::StringChunkVector(const std::string &locale, StringOrdering o
 StringChunkVector::~StringChunkVector() {
     // Non-unique mode owns its strings through the map keys; unique mode through _strings (after
     // the preparation _strings of a non-unique column only repeats the map's pointers).
-    for (const auto &entry : _index_map) std::free(const_cast<char *>(entry.first.data()));
+    for (const auto &entry : _index_map) std::free(const_cast<char *>(entry.first.text.data()));
     if (_unique)
         for (char *text : _strings) std::free(text);
 }
@@ -76,14 +76,15 @@ void StringChunkVector::_add_unique(std::string_view text) {
     _indices.add(index);
 }
 
-void StringChunkVector::_add_new_string(std::string_view text) {
+void StringChunkVector::_add_new_string(const HashedStringView &key) {
+    const std::string_view text = key.text;
     _check_text(text);
     const auto length = boost::numeric_cast<std::uint32_t>(text.size());
     const auto index = boost::numeric_cast<std::uint32_t>(_index_map.size());
     char *copy = _copy(text);
     const std::string_view stored(copy, length);
     try {
-        _index_map.emplace(stored, index);
+        _index_map.emplace(HashedStringView{stored, key.hash}, index);
     } catch (...) {
         std::free(copy);
         throw;
@@ -143,7 +144,8 @@ void StringChunkVector::prepare_release(std::function<void(unsigned)> progress) 
         texts.assign(_strings.begin(), _strings.end());
     } else {
         texts.resize(_index_map.size());
-        for (const auto &pair : _index_map) {
+        for (const auto &entry : _index_map) {
+            const std::pair<std::string_view, std::uint32_t> pair(entry.first.text, entry.second);
             VANTREL_ASSERT(pair.first.data() != nullptr);
             texts[pair.second] = pair.first.data();
         }

@@ -55,6 +55,21 @@ struct StringViewMurmurHash {
     }
 };
 
+// A map key: a view of a stored string with its hash, computed once, so that growing the map
+// and rejecting unequal keys never read the strings again.
+struct HashedStringView {
+    std::string_view text;
+    std::size_t hash;
+    friend bool operator==(const HashedStringView &a, const HashedStringView &b) {
+        return a.hash == b.hash && a.text == b.text;
+    }
+};
+struct StoredStringHash {
+    // The stored hash is well mixed already.
+    using is_avalanching = void;
+    std::size_t operator()(const HashedStringView &key) const noexcept { return key.hash; }
+};
+
 class StringChunkVector final : public TypedChunkVector {
 public:
     static constexpr ChunkVectorType TYPE = ChunkVectorType::string;
@@ -106,14 +121,15 @@ public:
             _indices.add(_last_index);
             return;
         }
-        const auto found = _index_map.find(text);
+        const HashedStringView key{text, StringViewMurmurHash()(text)};
+        const auto found = _index_map.find(key);
         if (found != _index_map.end()) {
-            _last_string = found->first;
+            _last_string = found->first.text;
             _last_index = found->second;
             _indices.add(found->second);
             return;
         }
-        _add_new_string(text);
+        _add_new_string(key);
     }
 
     // The number of stored strings (positive_overflow above 4,294,967,295). In unique mode 0 once
@@ -156,14 +172,14 @@ public:
     const IntegerChunkVector &indices() const { return _indices; }
 
 private:
-    using IndexMap = boost::unordered_flat_map<std::string_view, std::uint32_t, StringViewMurmurHash>;
+    using IndexMap = boost::unordered_flat_map<HashedStringView, std::uint32_t, StoredStringHash>;
 
     // StringDecodeError unless the text is valid UTF-8 without zero bytes.
     static void _check_text(std::string_view text);
     // A malloc'ed NUL-terminated copy.
     static char *_copy(std::string_view text);
     void _add_unique(std::string_view text);
-    void _add_new_string(std::string_view text);
+    void _add_new_string(const HashedStringView &key);
     void _note_length(const char *copy, std::uint32_t length);
     // The positions 0 .. n - 1 ordered by the strings under the column's ordering, ties (and
     // the case-insensitive ordering's case variants) by their bytes.
