@@ -8,9 +8,20 @@
 #include "chunk_table/integer_chunk_vector.hpp"
 #include "chunk_table/string_chunk_vector.hpp"
 
+#include "table/alternate_sort.hpp"
+#include "table/bytes_writers.hpp"
+#include "table/ledra_writer.hpp"
 #include "table/string_table.hpp"
 
+#include "types/numeric_format.hpp"
+
+#include "common/parallelism.hpp"
+#include "common/timer.hpp"
+
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace Vantrel::ChunkTable {
@@ -103,7 +114,137 @@ Table::ReleasedRawTable ChunkTable::release(const Env &env) {
         _data.column_data[j]->remove_cache();
         column.update_min_max_properties();
     }
+    Table::apply_sort_by_properties(columns, env.logger);
     return Table::ReleasedRawTable(_data.table_properties, std::move(columns));
+}
+
+namespace {
+
+// Appends each released chunk to the writers and finds the least and greatest value of its
+// cells, nulls and unknown values counted apart.
+struct IntegerCellScan {
+    std::int64_t minimum = std::numeric_limits<std::int64_t>::max();
+    std::int64_t maximum = std::numeric_limits<std::int64_t>::min();
+    std::uint64_t nulls = 0;
+    std::uint64_t unknowns = 0;
+
+    template <class Cell>
+    void scan(const Cell *cells, std::size_t count) {
+        using Packed = PackedIntegerValue<Cell>;
+        std::int64_t low = minimum, high = maximum;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Cell cell = cells[i];
+            if (cell == Packed::null_code) {
+                ++nulls;
+            } else if (cell == Packed::error_code) {
+                ++unknowns;
+            } else {
+                const auto v = static_cast<std::int64_t>(cell);
+                low = v < low ? v : low;
+                high = v > high ? v : high;
+            }
+        }
+        minimum = low;
+        maximum = high;
+    }
+};
+
+template <class Cell>
+ChunkSink integer_cell_sink(Table::BytesWriters &out, IntegerCellScan &scan) {
+    return [&out, &scan](void *cells, unsigned bytes) {
+        out.write_bytes(bytes, cells);
+        scan.scan(static_cast<const Cell *>(cells), bytes / sizeof(Cell));
+    };
+}
+
+ChunkSink scanning_sink(const Table::ColumnType &type, Table::BytesWriters &out, IntegerCellScan &scan) {
+    switch (type.width()) {
+    case 1: return type.is_signed() ? integer_cell_sink<std::int8_t>(out, scan) : integer_cell_sink<std::uint8_t>(out, scan);
+    case 2:
+        return type.is_signed() ? integer_cell_sink<std::int16_t>(out, scan) : integer_cell_sink<std::uint16_t>(out, scan);
+    case 4:
+        return type.is_signed() ? integer_cell_sink<std::int32_t>(out, scan) : integer_cell_sink<std::uint32_t>(out, scan);
+    default: return integer_cell_sink<std::int64_t>(out, scan);
+    }
+}
+
+} // namespace
+
+void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStringMap &extra_properties,
+                              const std::string &name, bool keep_log, bool, const std::optional<std::string> &expected_hash,
+                              std::function<void()> when_written) {
+    _check_lengths();
+    const std::uint32_t row_count = this->row_count();
+    const std::size_t n = _data.column_data.size();
+    std::vector<Table::ColumnToWrite> columns(n);
+    // One slot per column, sized once: the writer keeps pointers into it.
+    std::vector<Table::RawStringTable> string_tables(n);
+    std::atomic<std::uint64_t> strings_done{0};
+    std::uint64_t strings_total = 0;
+    const Logger &logger = env.logger;
+
+    auto progress = [&strings_done, &strings_total, &logger](unsigned count) {
+        const std::uint64_t done = strings_done.fetch_add(count) + count;
+        if (!logger.progress_due()) return;
+        const double share = strings_total ? double(done) * 100.0 / double(strings_total) : 100.0;
+        char line[64];
+        std::snprintf(line, sizeof line, "  %d%% (", static_cast<int>(share));
+        logger.info(line + pluralize(static_cast<std::int64_t>(done), "string") + ")");
+    };
+
+    TaskList tasks;
+    for (std::size_t i = 0; i < n; ++i) {
+        TypedChunkVector &vector = *_data.column_data[i];
+        Table::ColumnToWrite &c = columns[i];
+        c.name = _data.column_names[i];
+        c.type = vector.ctype();
+        c.string_table = &string_tables[i];
+        c.column_properties = &_data.column_properties[i];
+        if ((c.type.code() & 0xFFE0) == 0x80) {
+            auto *strings = chunk_vector_cast<StringChunkVector>(&vector);
+            VANTREL_ASSERT(strings);
+            strings_total += strings->string_count();
+            tasks.push_back([strings, &slot = string_tables[i], &column_name = _data.column_names[i], &progress] {
+                TimerGuard timer;
+                strings->prepare_release(progress);
+                const std::uint32_t count = strings->string_count();
+                timer.stop("Sorted " + pluralize(count, "string") + " for column " + quoted(column_name));
+                char **sorted = strings->release_strings();
+                slot = Table::RawStringTable(strings->locale(), count, Table::StringOwnership::Owned,
+                                             strings->ordering(), const_cast<const char **>(sorted), nullptr);
+            });
+        }
+        Table::ColumnProperties *properties = &_data.column_properties[i];
+        const Table::ColumnType type = c.type;
+        c.write_cells = [&vector, type, properties, row_count](Table::BytesWriters &out) {
+            if (type.is_double()) {
+                vector.release_raw([&out](void *cells, unsigned bytes) { out.write_bytes(bytes, cells); });
+                return;
+            }
+            IntegerCellScan scan;
+            vector.release_raw(scanning_sink(type, out, scan));
+            if (scan.nulls + scan.unknowns < row_count) {
+                properties->system().set(Table::ColumnProperties::MIN_VALUE_PROPERTY, std::to_string(scan.minimum));
+                properties->system().set(Table::ColumnProperties::MAX_VALUE_PROPERTY, std::to_string(scan.maximum));
+            }
+        };
+    }
+
+    logger.info("Sorting strings...");
+    TimerGuard timer;
+    run_in_parallel(tasks, env);
+    timer.stop("Sorted string tables");
+
+    for (Table::ColumnToWrite &c : columns)
+        if ((c.type.code() & 0xFFE0) != 0x80) c.string_table = nullptr;
+
+    auto completion = [this, when_written = std::move(when_written)] {
+        if (!when_written) return;
+        for (auto &vector : _data.column_data) vector->remove_cache();
+        when_written();
+    };
+    Table::write_detail_helper(row_count, name, columns, _data.table_properties, extra_properties, keep_log, false,
+                               expected_hash, sink, env, completion, logger);
 }
 
 ChunkVectorType parse_chunk_vector_type(const Origin &origin, const std::string &name) {

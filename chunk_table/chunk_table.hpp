@@ -12,9 +12,12 @@
 #include "table/table_properties.hpp"
 
 #include "common/env.hpp"
+#include "common/file_sink.hpp"
 #include "common/name.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,17 @@ public:
     // Every column becomes a raw column of its final type, filled by copying its chunks; the
     // chunk vectors are emptied and their cache files removed; "_min_value" and "_max_value" are
     // recorded for integer-coded columns. The names and properties stay with this table.
+    // Columns whose properties ask to be ordered by another column are given that order.
     Table::ReleasedRawTable release(const Env &env);
+
+    // Writes the table into a Ledra detail file through the detail-table writer, streaming every
+    // column's chunks (spilled ones from their file) straight into the file; the string columns
+    // are sorted first, all at once. "_min_value" and "_max_value" are recorded in the column
+    // properties of every integer-coded column that holds a value. With a completion function,
+    // the cache files are removed before it runs. `name` names the file in progress texts.
+    void write_detail(IO::FileSink &sink, Env &env, const Table::NameStringMap &extra_properties,
+                      const std::string &name, bool keep_log, bool unused,
+                      const std::optional<std::string> &expected_hash, std::function<void()> when_written);
 
 private:
     void _check_lengths() const;

@@ -6,6 +6,9 @@
 #include "chunk_table/string_chunk_vector.hpp"
 
 #include "table/column_properties.hpp"
+#include "table/detail_table.hpp"
+
+#include "common/file_sink.hpp"
 
 #include "chunk_test_support.hpp"
 
@@ -165,6 +168,147 @@ TEST(ChunkTable, ReleaseFillsRawColumnsOfTheFinalTypes) {
     // The names and properties stay with the chunk table.
     EXPECT_EQ(table.column_name(0), Name("Numbers"));
     EXPECT_EQ(*table.column_properties(1).system().find(Name("Custom")), "kept");
+}
+
+// A column ordered by another column takes that order when released.
+TEST(ChunkTable, ReleaseAppliesTheSortByProperty) {
+    Columns columns;
+    auto &months = columns.add("Month", std::make_unique<StringChunkVector>("en_US", StringOrdering::natural, false));
+    auto &numbers = columns.add("Number", std::make_unique<IntegerChunkVector>());
+    const std::pair<const char *, int> rows[] = {{"March", 3}, {"January", 1}, {"February", 2}, {"January", 1}};
+    for (const auto &[month, number] : rows) {
+        months.add(month);
+        numbers.add(number);
+    }
+    columns.properties[0].set_sort_by("Number");
+    Table::ReleasedRawTable released = columns.table().release(Env());
+    const Table::RawColumn &m = released.columns[0];
+    EXPECT_STREQ(m.string_table().get(0), "January");
+    EXPECT_STREQ(m.string_table().get(1), "February");
+    EXPECT_STREQ(m.string_table().get(2), "March");
+    EXPECT_EQ(m.get_string(0).to_string(), "March");
+    EXPECT_EQ(m.get_string(2).to_string(), "February");
+    EXPECT_FALSE(m.properties().system().has(Table::ColumnProperties::SORT_BY_PROPERTY));
+}
+
+struct WrittenFile {
+    ScratchDirectory dir;
+    std::string path = (dir.path() / "out.ledra").string();
+};
+
+TEST(ChunkTable, WriteDetailStreamsTheChunksIntoALedraFile) {
+    WrittenFile file;
+    ScratchDirectory cache;
+    Columns columns;
+    auto &numbers = columns.add("Numbers", std::make_unique<IntegerChunkVector>());
+    auto &names = columns.add("Names", std::make_unique<StringChunkVector>("en_US", StringOrdering::natural, false));
+    auto &codes = columns.add("Code", std::make_unique<StringChunkVector>("en_US", StringOrdering::natural, true));
+    auto &ratios = columns.add("Ratio", std::make_unique<DoubleChunkVector>());
+    auto &nulls = columns.add("Nothing", std::make_unique<IntegerChunkVector>());
+    numbers.setup_cache({cache.string(), 64, 0});
+    names.setup_cache({cache.string(), 64, 0});
+    const std::uint32_t rows = 500;
+    const char *texts[] = {"b", "a", "c"};
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        if (r == 1)
+            numbers.add_null();
+        else
+            numbers.add(r == 0 ? 5 : static_cast<std::int64_t>(r) - 3);
+        names.add(texts[r % 3]);
+        codes.add("code " + std::to_string(rows - r));
+        ratios.add(DoubleValue::from_raw(r * 0.5));
+        nulls.add_null();
+    }
+    EXPECT_EQ(cache.files().size(), 2u);
+    auto table = columns.table();
+    Env env;
+    bool done = false;
+    std::size_t cache_files_at_completion = 99;
+    {
+        IO::FileSink sink(file.path);
+        table.write_detail(sink, env, Table::NameStringMap(), "out.ledra", false, false, std::nullopt, [&] {
+            done = true;
+            cache_files_at_completion = cache.files().size();
+        });
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(cache_files_at_completion, 0u);
+
+    Table::DetailTable detail(file.path, nullptr, Logger());
+    ASSERT_EQ(detail.column_count(), 5u);
+    ASSERT_EQ(detail.row_count(), rows);
+    const Table::RawColumn &n = detail.column(0);
+    EXPECT_EQ(n.get_integer(0).value(), 5);
+    EXPECT_TRUE(n.get_integer(1).is_null());
+    EXPECT_EQ(n.get_integer(499).value(), 496);
+    EXPECT_EQ(*property(n, "_min_value"), "-1");
+    EXPECT_EQ(*property(n, "_max_value"), "496");
+    EXPECT_EQ(*table.column_properties(0).system().find(Name("_min_value")), "-1");
+
+    const Table::RawColumn &s = detail.column(1);
+    EXPECT_EQ(s.string_table().string_count(), 3u);
+    for (std::uint32_t r = 0; r < rows; ++r) ASSERT_EQ(s.get_string(r).to_string(), texts[r % 3]) << r;
+    EXPECT_EQ(*property(s, "_max_value"), "2");
+
+    const Table::RawColumn &u = detail.column(2);
+    EXPECT_EQ(u.string_table().string_count(), rows);
+    EXPECT_STREQ(u.string_table().get(0), "code 1");
+    EXPECT_EQ(u.get_string(0).to_string(), "code 500");
+
+    const Table::RawColumn &d = detail.column(3);
+    EXPECT_EQ(d.get_double(7).value(), 3.5);
+    EXPECT_EQ(property(d, "_min_value"), nullptr);
+
+    EXPECT_EQ(property(detail.column(4), "_min_value"), nullptr);
+    EXPECT_TRUE(detail.column(4).is_null(499));
+}
+
+TEST(ChunkTable, WriteDetailOfNoColumnsAndWithoutCompletion) {
+    WrittenFile file;
+    ScratchDirectory cache;
+    {
+        Columns none;
+        auto table = none.table();
+        Env env;
+        IO::FileSink sink(file.path);
+        table.write_detail(sink, env, Table::NameStringMap(), "empty", false, false, std::nullopt, {});
+        Table::DetailTable detail(file.path, nullptr, Logger());
+        EXPECT_EQ(detail.column_count(), 0u);
+        EXPECT_EQ(detail.row_count(), 0u);
+    }
+    // Without a completion function the cache files stay until the table goes.
+    Columns columns;
+    auto &numbers = columns.add("Numbers", std::make_unique<IntegerChunkVector>());
+    numbers.setup_cache({cache.string(), 64, 0});
+    for (int i = 0; i < 300; ++i) numbers.add(i);
+    {
+        auto table = columns.table();
+        Env env;
+        IO::FileSink sink(file.path);
+        table.write_detail(sink, env, Table::NameStringMap(), "numbers", false, false, std::nullopt, {});
+        EXPECT_EQ(cache.files().size(), 1u);
+    }
+    EXPECT_TRUE(cache.files().empty());
+}
+
+// A failing string preparation leaves before the writer runs: nothing is written.
+TEST(ChunkTable, WriteDetailFailsBeforeWritingWhenAUniqueColumnRepeats) {
+    WrittenFile file;
+    Columns columns;
+    auto &codes = columns.add("Code", std::make_unique<StringChunkVector>("en_US", StringOrdering::natural, true));
+    codes.add("x");
+    codes.add("x");
+    auto table = columns.table();
+    Env env;
+    {
+        IO::FileSink sink(file.path);
+        EXPECT_EQ(message_of([&] {
+                      table.write_detail(sink, env, Table::NameStringMap(), "codes", false, false, std::nullopt, {});
+                  }),
+                  "Column was declared as unique but actually isn't unique. At least string \"x\" occurs more than "
+                  "once.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.path));
 }
 
 } // namespace
