@@ -1,11 +1,11 @@
-# Entry points: `make test`, `make bench`.
+# Entry points: `make test`, `make bench`, `make demo`.
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 ASAN     ?= build-asan
 FUZZDIR  ?= build-fuzz
 GENERATOR = -G Ninja
 
-.PHONY: all deps configure build test test-release test-sanitize test-fuzz bench clean
+.PHONY: all deps configure build test test-release test-sanitize test-fuzz bench demo clean
 
 all: build
 
@@ -48,6 +48,10 @@ test: test-release test-sanitize test-fuzz
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 3 -type f -executable -name 'bench_*' | sort); do \
 	    echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# A real engine session through the test peer, with its replies and query log (scripts/demo.sh).
+demo: deps
+	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/demo.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZDIR)
