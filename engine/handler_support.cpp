@@ -27,7 +27,9 @@ int set_bad_argument(Base::err_obj *err, int line, const std::string &reason) {
 
 int set_handler_failure(Base::err_obj *err, int line, const VantrelError &error) {
     Base::errobj_set(err, handler_routine, line, Base::ERR_SEVERITY_ERROR, HANDLER_FAILURE, error.full_message());
-    Base::errobj_set_details(err, error.describe().c_str());
+    // The context lines and causes, when the error has any.
+    const std::string description = error.describe();
+    if (!description.empty()) Base::errobj_set_details(err, description.c_str());
     return HANDLER_FAILURE;
 }
 

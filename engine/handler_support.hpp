@@ -32,8 +32,8 @@ Logger handler_logger(kx_env *env, bool follow_debug_switch = true);
 int set_missing_argument(Base::err_obj *err, int line, const char *argument);
 // Sets 1053 "Bad argument" with the reason as details.
 int set_bad_argument(Base::err_obj *err, int line, const std::string &reason);
-// Sets 100099 "$1": $1 the error's short description (origin and message), details its full
-// description.
+// Sets 100099 "$1": $1 the error's short description (origin and message), details the rest of
+// its full description (context lines and causes) when it has any.
 int set_handler_failure(Base::err_obj *err, int line, const VantrelError &error);
 // Sets 100099 "$1" with the text of another exception.
 int set_handler_failure(Base::err_obj *err, int line, const std::exception &error);
