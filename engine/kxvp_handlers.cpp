@@ -110,6 +110,17 @@ public:
     ReplyArguments(const ReplyArguments &) = delete;
     ReplyArguments &operator=(const ReplyArguments &) = delete;
 
+    // Sends them as an intermediate reply of the kind. 0 or an error number.
+    int send(rpc_request *request, std::int32_t reply_kind, Base::err_obj *err) {
+        if (_failed) {
+            Base::errobj_set(err, "kxvp_reply", __LINE__, Base::ERR_SEVERITY_CRITICAL, Base::ERR_OUT_OF_MEMORY);
+            return Base::ERR_OUT_OF_MEMORY;
+        }
+        const int rc = rpc_send_intermediate_values(request, reply_kind, _arguments.data(), !_owned, err);
+        _handed_over = true;
+        return rc;
+    }
+
     // Sets them as the values of the request's next reply. 0 or an error number.
     int set(rpc_request *request, Base::err_obj *err) {
         if (_failed) {
@@ -142,10 +153,10 @@ private:
 
 int KxvpReplies::send_intermediate(std::int32_t reply_kind, const std::vector<ReplyValue> &values,
                                    Base::err_obj *err) {
+    // One step, leaving the final reply's pending values alone: the batch replies from several
+    // threads at once.
     ReplyArguments arguments(values, false);
-    std::lock_guard lock(_values_mutex);
-    if (int rc = arguments.set(_request, err); rc != 0) return rc;
-    return rpc_send_intermediate(_request, reply_kind, err);
+    return arguments.send(_request, reply_kind, err);
 }
 
 int KxvpReplies::begin_raw(std::int32_t reply_kind, IO::Sink **sink, Base::err_obj *err) {
@@ -164,7 +175,6 @@ int KxvpReplies::end_raw(Base::err_obj *err) {
 
 int KxvpReplies::set_final(const std::vector<ReplyValue> &values, Base::err_obj *err) {
     ReplyArguments arguments(values, true);
-    std::lock_guard lock(_values_mutex);
     return arguments.set(_request, err);
 }
 

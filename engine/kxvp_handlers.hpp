@@ -8,7 +8,7 @@
 #include "engine/rpc/rpc_protocol.hpp"
 #include "engine/rpc/rpc_session.hpp"
 
-#include <mutex>
+#include <memory>
 
 namespace Vantrel::Engine {
 
@@ -28,7 +28,7 @@ int kxvp_handler_vantrel_quickview_set_request(void *owner, std::uint32_t number
 int install_engine_handlers(Rpc::rpc_protocol *protocol, Base::err_obj *err);
 
 // The reply operations of one KXVP request. Replies may come from several threads (the batch's
-// results): each intermediate reply's values are set and sent as one step.
+// results and failures): each intermediate reply is sent with its values in one step.
 class KxvpReplies final : public RequestReplies {
 public:
     explicit KxvpReplies(Rpc::rpc_request *request) : _request(request) {}
@@ -40,7 +40,6 @@ public:
 
 private:
     Rpc::rpc_request *_request;
-    std::mutex _values_mutex;
     std::unique_ptr<IO::Sink> _raw_sink;
 };
 

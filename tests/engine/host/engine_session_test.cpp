@@ -71,8 +71,11 @@ TEST(ChannelLost, AnOrdinaryCloseIsToldFromAFailure) {
         Base::errobj_set(closed, "bt recv", 1, Base::ERR_SEVERITY_CRITICAL, 100057);
         Base::ErrorObject lost;
         Base::errobj_set(lost, "x", 1, Base::ERR_SEVERITY_CRITICAL, number);
-        if (number == 100057) Base::errobj_copy(lost, closed);
-        else Base::errobj_wrap(lost, "transport", 2, Base::ERR_SEVERITY_CRITICAL, 100267, lost);
+        if (number == 100057) {
+            Base::errobj_copy(lost, closed);
+        } else {
+            Base::errobj_wrap(lost, "transport", 2, Base::ERR_SEVERITY_CRITICAL, 100267, lost);
+        }
         Base::ErrorObject err;
         EXPECT_EQ(on_channel_lost(&session.env, nullptr, 0, lost, 0, err), 0);
         EXPECT_EQ(wait_for_session_end(&session.env), 65);
@@ -111,7 +114,9 @@ TEST(OpenFileLimit, IsRaisedButNeverLowered) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
     EXPECT_EQ(limit, static_cast<unsigned long>(after.rlim_cur));
     EXPECT_GE(after.rlim_cur, before.rlim_cur);
-    if (before.rlim_max == RLIM_INFINITY || before.rlim_max >= 2048) EXPECT_GE(after.rlim_cur, 2048u);
+    if (before.rlim_max == RLIM_INFINITY || before.rlim_max >= 2048) {
+        EXPECT_GE(after.rlim_cur, 2048u);
+    }
 }
 
 TEST(FaultFilterDeathTest, AnUncaughtExceptionEndsTheSessionAsASoftwareFault) {
