@@ -350,6 +350,15 @@ int transport_forget_disconnect(rpc_transport *t, std::uintptr_t channel) {
 
 void transport_free(rpc_transport *t) {
     if (t == nullptr) return;
+    if (t->reader.joinable() && t->reader.get_id() == std::this_thread::get_id()) {
+        // Freed from its own reader (a channel-lost callback, say): the reader still runs on it.
+        // It is closed and left to end; the record stays allocated rather than be used freed.
+        std::lock_guard lock(t->state_lock);
+        t->closed = 1;
+        t->ready_event.notify_all();
+        t->reader.detach();
+        return;
+    }
     {
         std::unique_lock lock(t->state_lock);
         disconnect_locked(t, lock, 0);
@@ -361,12 +370,7 @@ void transport_free(rpc_transport *t) {
         std::lock_guard receive(t->receive_lock);
         t->receive_event.notify_all();
     }
-    if (t->reader.joinable()) {
-        if (t->reader.get_id() == std::this_thread::get_id())
-            t->reader.detach(); // freed from its own reader: the reader ends when it returns
-        else
-            t->reader.join();
-    }
+    if (t->reader.joinable()) t->reader.join();
     // A kind whose state the running reader still used frees it now.
     if (t->kind_data != nullptr && t->ops->free != nullptr) {
         std::lock_guard lock(t->state_lock);

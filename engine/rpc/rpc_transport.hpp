@@ -134,6 +134,8 @@ void transport_end_raw_recv(rpc_transport *t);
 int transport_shutdown(rpc_transport *t, int how, err_obj *err);
 int transport_disconnect(rpc_transport *t, std::uintptr_t channel, err_obj *err);
 int transport_forget_disconnect(rpc_transport *t, std::uintptr_t channel);
+// Closes the transport, ends its reader and frees it. Called from the reader thread itself it
+// only closes it (the reader ends on its own; the record is not freed).
 void transport_free(rpc_transport *t);
 int transport_describe(rpc_transport *t, const void *params, char *buffer, std::size_t size);
 void transport_set_lost_callback(rpc_transport *t, rpc_channel_lost_fn callback);

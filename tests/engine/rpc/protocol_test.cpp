@@ -187,3 +187,30 @@ TEST(TypeRegistry, RegisteringCodecsOfListedVersionsOnly) {
 
 } // namespace
 } // namespace Vantrel::Rpc::Testing
+
+namespace Vantrel::Rpc::Testing {
+namespace {
+
+// A type whose decoder decodes another value of its own type from every byte it reads: the
+// nesting a hostile message could ask for. The registry stops it at a fixed depth.
+int self_nesting_decode(const rpc_protocol *protocol, const rpc_peer_encodings *peer, std::uint32_t, std::int32_t *,
+                        void *, message_stream *stream, err_obj *err) {
+    unsigned char byte = 0;
+    if (stream_read(stream, &byte, 1, err) != 0) return -1;
+    void *inner = nullptr;
+    return rpcdl_decode_value(protocol, peer, 0x2063, 0, nullptr, &inner, stream, err);
+}
+
+TEST(TypeRegistry, NestingOfDecodedValuesIsBounded) {
+    ASSERT_EQ(rpcdl_register_type_codec(0x2063, 1, nullptr, self_nesting_decode, nullptr), 0);
+    ProtocolCopy p;
+    Reader r(Bytes(100000, 0x2a));
+    void *value = nullptr;
+    ErrorObject err;
+    EXPECT_EQ(rpcdl_decode_value(p, nullptr, 0x2063, 0, nullptr, &value, r.stream(), err), ERR_DECODE);
+    EXPECT_EQ(r.left(), 100000u - rpc_max_decode_depth) << "the descent stopped at the bound";
+    rpcdl_register_type_codec(0x2063, 1, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+} // namespace Vantrel::Rpc::Testing
