@@ -393,7 +393,7 @@ std::string Session::handshake(std::int32_t reference, std::uintptr_t channel) {
     return handshake(reference, rpc_default_offers(protocol(), reference), channel);
 }
 
-std::string Session::handshake(std::int32_t reference, const std::vector<rpc_offer_spec> &offers,
+std::string Session::handshake(std::int32_t reference, const std::vector<rpc_version_offer> &offers,
                                std::uintptr_t channel) {
     std::string charset;
     ErrorObject err;

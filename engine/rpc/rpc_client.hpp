@@ -161,7 +161,7 @@ public:
 
     // The initiating side of the handshake; the responder's charset.
     std::string handshake(std::int32_t reference = 1, std::uintptr_t channel = 0);
-    std::string handshake(std::int32_t reference, const std::vector<rpc_offer_spec> &offers, std::uintptr_t channel = 0);
+    std::string handshake(std::int32_t reference, const std::vector<rpc_version_offer> &offers, std::uintptr_t channel = 0);
 
     using ReplyCallback = std::function<int(const Result &reply)>;
     // Sends a request and waits for its final result (an error reply included), which it returns.

@@ -166,8 +166,8 @@ int handshake_handler(void *, std::uint32_t, std::uint32_t version, rpc_args *or
 
 } // namespace detail
 
-std::vector<rpc_offer_spec> rpc_default_offers(const rpc_protocol *protocol, std::int32_t reference) {
-    std::vector<rpc_offer_spec> out;
+std::vector<rpc_version_offer> rpc_default_offers(const rpc_protocol *protocol, std::int32_t reference) {
+    std::vector<rpc_version_offer> out;
     for (const rpc_protocol *p = protocol; p != nullptr; p = p->parent) {
         const rpc_encoding_reference *r = reference_of(p, reference);
         if (r == nullptr) continue;
@@ -175,14 +175,14 @@ std::vector<rpc_offer_spec> rpc_default_offers(const rpc_protocol *protocol, std
             const rpc_type_offer &s = r->selectable[i];
             std::vector<std::uint8_t> versions(s.versions, s.versions + s.count);
             if (std::find(versions.begin(), versions.end(), 1) == versions.end()) versions.push_back(1);
-            out.push_back(rpc_offer_spec{static_cast<std::uint16_t>(s.type_id), std::move(versions)});
+            out.push_back(rpc_version_offer{static_cast<std::uint16_t>(s.type_id), std::move(versions)});
         }
     }
     return out;
 }
 
 int rpc_handshake(rpc_session *session, std::uintptr_t channel, std::int32_t reference,
-                  const std::vector<rpc_offer_spec> &offers, std::string *charset, err_obj *err) {
+                  const std::vector<rpc_version_offer> &offers, std::string *charset, err_obj *err) {
     rpc_protocol *protocol = rpc_session_protocol(session);
     const auto count = static_cast<std::int32_t>(offers.size());
     rpc_type_offer **array = count > 0 ? static_cast<rpc_type_offer **>(std::calloc(offers.size(), sizeof(rpc_type_offer *))) : nullptr;

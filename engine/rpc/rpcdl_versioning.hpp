@@ -23,18 +23,18 @@ int negotiate_type_encodings(const rpc_protocol *protocol, std::int32_t referenc
                              rpc_type_offer *const *offers, rpc_negotiated_list *out, err_obj *err);
 
 // One type and the versions of it a side can code, highest first.
-struct rpc_offer_spec {
+struct rpc_version_offer {
     std::uint16_t type_id;
     std::vector<std::uint8_t> versions;
 };
 
 // What this side can agree to under a reference: the selectable versions of every family.
-std::vector<rpc_offer_spec> rpc_default_offers(const rpc_protocol *protocol, std::int32_t reference);
+std::vector<rpc_version_offer> rpc_default_offers(const rpc_protocol *protocol, std::int32_t reference);
 
 // The initiating side of the handshake (version 2): sends the offer on the channel, records the
 // encodings the responder agreed to for that channel and returns the responder's charset. 0, or
 // an error number (an error reply's number, with its error copied into err).
 int rpc_handshake(rpc_session *session, std::uintptr_t channel, std::int32_t reference,
-                  const std::vector<rpc_offer_spec> &offers, std::string *charset, err_obj *err);
+                  const std::vector<rpc_version_offer> &offers, std::string *charset, err_obj *err);
 
 } // namespace Vantrel::Rpc

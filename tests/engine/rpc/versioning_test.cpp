@@ -16,8 +16,8 @@ using namespace Base;
 // Offers as in memory: {type id, versions}.
 class Offers {
 public:
-    Offers(std::initializer_list<rpc_offer_spec> specs) {
-        for (const rpc_offer_spec &s : specs) {
+    Offers(std::initializer_list<rpc_version_offer> offers) {
+        for (const rpc_version_offer &s : offers) {
             _versions.push_back(s.versions);
             _offers.push_back(rpc_type_offer{static_cast<std::int16_t>(s.type_id),
                                              static_cast<std::int32_t>(s.versions.size()), nullptr});
@@ -123,9 +123,9 @@ TEST(PeerTable, ChannelsKeepTheirOwnEncodingsAndForgettingClearsThem) {
 
 TEST(DefaultOffers, CoverEverySelectableTypeWithVersionOne) {
     ProtocolCopy p;
-    const std::vector<rpc_offer_spec> offers = rpc_default_offers(p, 1);
+    const std::vector<rpc_version_offer> offers = rpc_default_offers(p, 1);
     bool colset = false;
-    for (const rpc_offer_spec &o : offers) {
+    for (const rpc_version_offer &o : offers) {
         if (o.type_id != 0x200a) continue;
         colset = true;
         EXPECT_EQ(o.versions, (std::vector<std::uint8_t>{6, 5, 4, 3, 1}));
