@@ -93,6 +93,7 @@ TEST_F(BatchHandler, FreshRequestsAreAnsweredByIndexInOrderThenTiming) {
     EXPECT_THAT(timing, HasSubstr("Converted 0 requests"));
     EXPECT_THAT(timing, HasSubstr("Merged 0 DFGs"));
     EXPECT_THAT(timing, HasSubstr("Executed DFG"));
+    EXPECT_THAT(session.log_text(), ::testing::ContainsRegex("\tplov-request-batch took [0-9]+\\.[0-9]{3} seconds\n"));
 }
 
 TEST_F(BatchHandler, OneFailingRequestGetsItsOwnErrorAndTheBatchGoesOn) {

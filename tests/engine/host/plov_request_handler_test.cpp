@@ -49,6 +49,8 @@ TEST_F(PlovHandler, AComputedResultIsAnsweredTokenThenWindowThenFinal) {
     EXPECT_TRUE(replies.replies[2].values.empty());
     EXPECT_TRUE(session.log_has("\tResult has 1 row and 1 column\n"));
     EXPECT_TRUE(session.log_has("\t[debug] Executing plov request:\nplov-request {"));
+    // Seconds with three decimals.
+    EXPECT_THAT(session.log_text(), ::testing::ContainsRegex("\tplov-request took [0-9]+\\.[0-9]{3} seconds\n"));
 }
 
 TEST_F(PlovHandler, AFreshTokenGetsOnlyTheFinalReply) {
