@@ -348,9 +348,17 @@ int serve_kxvp_session(kx_env *env, int force, const char *mode, Base::err_obj *
     // Standard output carries protocol bytes only: the session writes to a descriptor of its
     // own, and whatever else would have gone to standard output goes to standard error.
     const int protocol_out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (protocol_out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (protocol_out < 0) {
         Base::errobj_set_errno(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, errno);
         return Base::ERR_SYSTEM;
+    }
+    if (!valid_descriptor(STDERR_FILENO) || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        // Without a standard error stray output is dropped.
+        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null_fd >= 0) {
+            ::dup2(null_fd, STDOUT_FILENO);
+            ::close(null_fd);
+        }
     }
     return serve_kxvp_session_on(env, STDIN_FILENO, protocol_out, err);
 }
