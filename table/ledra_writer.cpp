@@ -141,8 +141,11 @@ void check_string_table_order(const RawStringTable &table, const std::vector<std
             const char *a = entries[i];
             const char *b = entries[i + 1];
             const int c = compare_strings(ordering, collator.get(), a, b);
+            // Case variants ("Item 5", "item 5") compare equal under the case-insensitive ordering
+            // and may both occur in a column; they are in order when their bytes are.
             const bool in_order =
-                c < 0 || (c == 0 && keys && ordering != StringOrdering::case_insensitive && std::strcmp(a, b) == 0);
+                c < 0 || (c == 0 && keys && ordering != StringOrdering::case_insensitive && std::strcmp(a, b) == 0) ||
+                (c == 0 && !keys && ordering == StringOrdering::case_insensitive && std::strcmp(a, b) < 0);
             if (in_order) continue;
             std::string names;
             for (const auto &name : colnames) {

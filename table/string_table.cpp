@@ -183,7 +183,12 @@ std::optional<std::uint32_t> RawStringTable::find(std::string_view text) const {
         else
             high = mid;
     }
-    if (low < _string_count && _strings[low] && text == _strings[low]) return low;
+    // Texts the ordering ranks equal (case variants under the case-insensitive ordering) stand
+    // side by side: look through that whole group for the exact text.
+    for (std::uint32_t i = low; i < _string_count && _strings[i]; ++i) {
+        if (text == _strings[i]) return i;
+        if (compare_strings(ordering, collator.get(), _strings[i], text) != 0) break;
+    }
     return std::nullopt;
 }
 

@@ -67,6 +67,9 @@ TEST(LedraWriter, RefusesStringTablesOutOfOrder) {
     const RawStringTable twins = strings({"a", "A"}, StringOrdering::case_insensitive);
     EXPECT_EQ(write_error(new_path("order"), 2, {column_to_write("X", STRING32, cells, &twins)}),
               "[internal error] Bad string table in column \"X\": \"a\" does not sort before \"A\"");
+    // Case variants in byte order are in order.
+    const RawStringTable variants = strings({"A", "a"}, StringOrdering::case_insensitive);
+    EXPECT_EQ(write_error(new_path("order"), 2, {column_to_write("X", STRING32, cells, &variants)}), "");
     const RawStringTable folded = strings({"a", "B"}, StringOrdering::case_insensitive);
     EXPECT_EQ(write_error(new_path("order"), 2, {column_to_write("X", STRING32, cells, &folded)}), "");
     // Natural ordering: strings the collator finds equal pass only in bytewise order.

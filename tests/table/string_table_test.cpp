@@ -103,6 +103,11 @@ TEST(RawStringTable, GetAndFindUnderEachOrdering) {
     EXPECT_EQ(folded.find("ABC"), std::nullopt); // a case variant found at the lower bound does not count
     EXPECT_EQ(folded.find("Def"), std::optional<std::uint32_t>(1));
     EXPECT_EQ(folded.find("zzz"), std::nullopt);
+    // Case variants both present: each is found, whichever the binary search meets first.
+    StringTable variants(raw_table({"Item 5", "item 5", "item 6"}, StringOrdering::case_insensitive));
+    EXPECT_EQ(variants.find("Item 5"), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(variants.find("item 5"), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(variants.find("ITEM 5"), std::nullopt);
     // With sort keys the strings are in an alternate order and are searched linearly.
     const std::vector<std::string> keys = {"p1", "p2", "p3"};
     StringTable keyed(raw_table({"March", "January", "February"}, StringOrdering::natural, "en_US", &keys));
