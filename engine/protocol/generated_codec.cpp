@@ -26,8 +26,6 @@ constexpr std::uint16_t type_byte = 0x1000;
 constexpr std::uint16_t type_int16 = 0x1001;
 constexpr std::uint16_t type_int32 = 0x1002;
 constexpr std::uint16_t type_int64 = 0x1003;
-constexpr std::uint16_t type_float = 0x1004;
-constexpr std::uint16_t type_double = 0x1005;
 constexpr std::uint16_t type_boolean = 0x100b;
 
 int set_error(err_obj *err, int line, int number) {
