@@ -3,6 +3,7 @@
 #include "engine/base/fatal_error.hpp"
 #include "engine/engine_version.hpp"
 #include "engine/kxvp_handlers.hpp"
+#include "engine/protocol/generated_codec.hpp"
 #include "engine/query_log.hpp"
 #include "engine/request_environment.hpp"
 #include "engine/rpc/rpc_args.hpp"
@@ -288,6 +289,13 @@ int serve_kxvp_session_on(kx_env *env, int read_fd, int write_fd, Base::err_obj 
     if (stream == nullptr) return err != nullptr && err->number != 0 ? err->number : Base::ERR_OUT_OF_MEMORY;
     rpc_transport *transport = nullptr;
     if (int rc = rpc_init_transport(RPC_TRANSPORT_BYTESTREAM, &transport, err); rc != 0) {
+        Base::bytestream_free(stream);
+        return rc;
+    }
+    // The whole catalogue of generated types, so that any value a peer sends can be decoded.
+    if (int rc = Protocol::register_kxvp_auto_types(false); rc != 0) {
+        Base::errobj_set(err, routine, __LINE__, Base::ERR_SEVERITY_CRITICAL, rc);
+        transport_free(transport);
         Base::bytestream_free(stream);
         return rc;
     }
