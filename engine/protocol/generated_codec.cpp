@@ -40,17 +40,6 @@ int wrap_error(err_obj *err, int line, int number) {
     return number;
 }
 
-// The nesting depth of record decodes on this thread.
-thread_local int decode_depth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++decode_depth; }
-    ~DepthGuard() { --decode_depth; }
-    DepthGuard(const DepthGuard &) = delete;
-    DepthGuard &operator=(const DepthGuard &) = delete;
-    bool too_deep() const { return decode_depth > max_record_depth; }
-};
-
 // One scalar on its way between a member and a scalar codec, at the wire type's width.
 union ScalarBox {
     std::int64_t i64;
@@ -370,10 +359,6 @@ int record_decode(const RecordVersion &version, const rpc_protocol *protocol, co
                   std::uint32_t flags, void *destination, message_stream *stream, err_obj *err) {
     if (destination == nullptr) {
         return set_error(err, __LINE__, ERR_BAD_ARGUMENT);
-    }
-    DepthGuard depth;
-    if (depth.too_deep()) {
-        return set_error(err, __LINE__, ERR_DECODE);
     }
     unsigned char *record = nullptr;
     if (flags & caller_storage) {

@@ -11,7 +11,8 @@
 //
 // Nested values are reached by type id through the registry dispatch, in the version that
 // applies to the peer, so a field of any type (basic, generated or hand-written) is coded by
-// that type's own codec.
+// that type's own codec; the dispatch also bounds how deeply decoded values nest (views hold
+// views on the wire without limit).
 #pragma once
 
 #include "engine/base/err_obj.hpp"
@@ -30,10 +31,6 @@ using Rpc::rpc_protocol;
 
 // The routine that error objects of these codecs name.
 inline constexpr const char *kxvp_auto_types_routine = "kxvp_auto_types";
-
-// Decoding deeper than this many nested records is refused (views hold views without limit on
-// the wire; the stack must not follow a peer's nesting).
-inline constexpr int max_record_depth = 64;
 
 enum class FieldKind : std::uint8_t {
     Scalar,      // a scalar held by value; its member may be wider than the wire type
