@@ -315,6 +315,17 @@ void rpcdl_free_value(const rpc_protocol *protocol, std::uint32_t type_id, std::
     std::uint32_t type_flags = 0;
     const rpc_type_version *v = codec_rule(protocol, type_id, &peer, &type_flags);
     if (v == nullptr || v->release == nullptr) {
+        // The thread's peer reads no version of the type that can release (a view held on a
+        // thread bound to another peer, or to none): every release of a type frees whatever the
+        // value holds, so the first registered one frees it.
+        v = nullptr;
+        if (const rpc_type_entry *e = rpcdl_find_type(protocol, type_id)) {
+            for (std::uint32_t i = 0; i < e->version_count && v == nullptr; ++i) {
+                if (e->versions[i].release != nullptr) v = &e->versions[i];
+            }
+        }
+    }
+    if (v == nullptr) {
         // Diagnostics never go to standard output, which may carry protocol bytes.
         std::fprintf(stderr, "oops - No destructor for type %x (flags %d, array len %d)\n", type_id,
                      static_cast<int>(flags), static_cast<int>(count));

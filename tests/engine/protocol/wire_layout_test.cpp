@@ -171,6 +171,24 @@ TEST(WireLayout, ViewSubNeedsAnAgreedVersion) {
     EXPECT_EQ(record, nullptr);
 }
 
+TEST(WireLayout, ViewSubIsReleasedOnAThreadWhosePeerAgreedOnNoVersion) {
+    view_sub view{};
+    view.view_id = 7;
+    view.text6 = text("only in version 10");
+    const Peer peer = agreed(KXVP_VIEW_SUB, 10);
+    const Bytes bytes = encode_ok(peer, KXVP_VIEW_SUB, &view);
+    std::free(view.text6);
+    void *decoded = nullptr;
+    Base::ErrorObject err;
+    ASSERT_EQ(decode(peer, KXVP_VIEW_SUB, 0, nullptr, &decoded, bytes, err), 0) << err.text();
+    // This thread is bound to no peer: no version of the type applies, and the value is freed
+    // all the same (the leak checker sees the text and the record).
+    Rpc::rpcdl_set_thread_channel(kxvp(), 0);
+    testing::internal::CaptureStderr();
+    Rpc::rpcdl_free_value(kxvp(), KXVP_VIEW_SUB, 0, 0, decoded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(WireLayout, ViewSubFieldOfItsOwnIsOverwrittenByTheCalcArrayCount) {
     // Member 11 travels as a field and again as the count of the calc definitions.
     view_sub view{};
