@@ -195,7 +195,7 @@ int write_int16(const rpc_protocol *protocol, const rpc_peer_encodings *peer, me
     return Rpc::rpcdl_call_type_codec(protocol, peer, type_int16, stream, 0, 0, &value, err);
 }
 
-int decode_field(const FieldDesc &f, unsigned char *record, CountsSet &counts, const rpc_protocol *protocol,
+int decode_field(const RecordType &type, const FieldDesc &f, unsigned char *record, CountsSet &counts, const rpc_protocol *protocol,
                  const rpc_peer_encodings *peer, message_stream *stream, err_obj *err) {
     unsigned char *member = record + f.offset;
     switch (f.kind) {
@@ -243,6 +243,11 @@ int decode_field(const FieldDesc &f, unsigned char *record, CountsSet &counts, c
             return set_error(err, __LINE__, ERR_FIELD_MISMATCH);
         }
         count = received;
+        // Sent with another array's count: the array's own count gets the length too, so that a
+        // later encode in a newer version or the release sees every element.
+        if (const std::int32_t own = own_count_offset(type, f.offset); own >= 0 && own != f.count_offset) {
+            int32_at(record, own) = received;
+        }
         pointer_at(record, f.offset) = storage;
         counts.add(f.count_offset);
         return 0;
@@ -264,7 +269,7 @@ int decode_field(const FieldDesc &f, unsigned char *record, CountsSet &counts, c
     return set_error(err, __LINE__, ERR_FIELD_MISMATCH);
 }
 
-int encode_field(const FieldDesc &f, const unsigned char *record, const rpc_protocol *protocol,
+int encode_field(const RecordType &type, const FieldDesc &f, const unsigned char *record, const rpc_protocol *protocol,
                  const rpc_peer_encodings *peer, message_stream *stream, err_obj *err) {
     const unsigned char *member = record + f.offset;
     std::uint16_t id = f.wire_type;
@@ -292,6 +297,13 @@ int encode_field(const FieldDesc &f, const unsigned char *record, const rpc_prot
         }
         count = *reinterpret_cast<const std::int32_t *>(record + f.count_offset);
         flags = f.kind == FieldKind::InlineArray ? inline_elements : 0;
+        // A version that sends the array with another array's count: the two lengths must agree,
+        // or the encoder would read past the shorter array.
+        if (const std::int32_t own = own_count_offset(type, f.offset);
+            value != nullptr && own >= 0 && own != f.count_offset &&
+            *reinterpret_cast<const std::int32_t *>(record + own) != count) {
+            return set_error(err, __LINE__, ERR_FIELD_MISMATCH);
+        }
         break;
     case FieldKind::Embedded:
         value = member;
@@ -353,6 +365,17 @@ private:
 
 } // namespace
 
+// The count member an array member owns: the one the newest version and the release use. An
+// older version may send the array with another array's count; -1 when the member owns none.
+std::int32_t own_count_offset(const RecordType &type, std::uint32_t offset) {
+    for (std::uint16_t i = 0; i < type.owned_count; ++i) {
+        if (type.owned[i].offset == offset) {
+            return type.owned[i].count_offset;
+        }
+    }
+    return -1;
+}
+
 // ---- records ------------------------------------------------------------------------------------
 
 int record_decode(const RecordVersion &version, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
@@ -392,7 +415,7 @@ int record_decode(const RecordVersion &version, const rpc_protocol *protocol, co
         if (type_id != f.wire_type) {
             return set_error(err, __LINE__, ERR_FIELD_MISMATCH);
         }
-        if (const int rc = decode_field(f, record, counts, protocol, peer, stream, err); rc != 0) {
+        if (const int rc = decode_field(*version.type, f, record, counts, protocol, peer, stream, err); rc != 0) {
             return rc;
         }
     }
@@ -409,7 +432,7 @@ int record_encode(const RecordVersion &version, const rpc_protocol *protocol, co
         return wrap_error(err, __LINE__, ERR_ENCODE);
     }
     for (std::uint16_t i = 0; i < version.field_count; ++i) {
-        if (const int rc = encode_field(version.fields[i], record, protocol, peer, stream, err); rc != 0) {
+        if (const int rc = encode_field(*version.type, version.fields[i], record, protocol, peer, stream, err); rc != 0) {
             return rc;
         }
     }

@@ -75,6 +75,11 @@ struct RecordType {
     std::uint16_t owned_count;
 };
 
+// The count member an array member at `offset` owns: the one the newest version and the release
+// use. An older version may send the array with another array's count; -1 when the member owns none.
+std::int32_t own_count_offset(const RecordType &type, std::uint32_t offset);
+
+
 struct RecordVersion {
     const RecordType *type;
     std::uint32_t version;

@@ -214,6 +214,9 @@ void RecordFiller::fill(const RecordVersion &version, unsigned char *record, int
         const FieldDesc &f = version.fields[i];
         if (f.kind == FieldKind::Array || f.kind == FieldKind::InlineArray) {
             count_at(record, f.count_offset) = array_count;
+            if (const std::int32_t own = own_count_offset(*version.type, f.offset); own >= 0) {
+                count_at(record, own) = array_count;
+            }
         }
     }
     for (std::uint16_t i = 0; i < version.field_count; ++i) {
@@ -390,6 +393,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> carried_ranges(const Record
         ranges.emplace_back(f.offset, f.offset + f.member_bytes);
         if (f.count_offset >= 0) {
             ranges.emplace_back(f.count_offset, f.count_offset + 4);
+        }
+        // An array sent with another array's count also sets its own count on decode.
+        if (const std::int32_t own = own_count_offset(*version.type, f.offset); own >= 0) {
+            ranges.emplace_back(own, own + 4);
         }
     }
     return ranges;

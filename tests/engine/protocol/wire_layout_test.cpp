@@ -325,26 +325,48 @@ TEST(WireLayout, ColumnSetsOfVersionsFourAndFiveDifferOnlyInOneCount) {
     colset set{};
     set.list7_count = 3;
     set.list7 = static_cast<std::int32_t *>(std::calloc(3, 4));
-    set.list17_count = 5;
-    set.list17 = static_cast<std::int32_t *>(std::calloc(5, 4));
+    set.list17_count = 3;
+    set.list17 = static_cast<std::int32_t *>(std::calloc(3, 4));
     const Bytes v4 = encode_ok(agreed(KXVP_COLSET, 4), KXVP_COLSET, &set);
     const Bytes v5 = encode_ok(agreed(KXVP_COLSET, 5), KXVP_COLSET, &set);
-    EXPECT_EQ(v5.size(), v4.size() + 8) << "two more integers of field 14";
+    EXPECT_EQ(v5, v4) << "the same wire form when the two counts agree";
     Decoded<colset> back4(KXVP_COLSET);
     Decoded<colset> back5(KXVP_COLSET);
     Base::ErrorObject err;
+    // Version 4 sends list17 with list7's count; the decoded record gives list17 its own count
+    // too, so that re-sending it in version 5 keeps every element.
     ASSERT_EQ(back4.from(agreed(KXVP_COLSET, 4), v4, err), 0) << err.text();
     EXPECT_EQ(back4.record->list7_count, 3);
-    EXPECT_EQ(back4.record->list17_count, 0);
+    EXPECT_EQ(back4.record->list17_count, 3);
+    EXPECT_EQ(encode_ok(agreed(KXVP_COLSET, 5), KXVP_COLSET, back4.record), v5);
     ASSERT_EQ(back5.from(agreed(KXVP_COLSET, 5), v5, err), 0) << err.text();
     EXPECT_EQ(back5.record->list7_count, 3);
-    EXPECT_EQ(back5.record->list17_count, 5);
+    EXPECT_EQ(back5.record->list17_count, 3);
     // The same bytes under the other decoder: versions 4 and 5 share their wire form.
     Decoded<colset> cross(KXVP_COLSET);
     ASSERT_EQ(cross.from(agreed(KXVP_COLSET, 5), v4, err), 0) << err.text();
     EXPECT_EQ(cross.record->list7_count, 3);
     EXPECT_EQ(cross.record->list17_count, 3);
     release_value(kxvp(), KXVP_COLSET, 1, 0, &set);
+}
+
+TEST(WireLayout, ArraysSentWithAnotherArraysCountMustAgreeWithIt) {
+    // In version 4 list17 travels with list7's count: a shorter list17 would be read past its
+    // end, a longer one cut short, so the record is refused instead.
+    for (const std::int32_t list17_count : {1, 5}) {
+        colset set{};
+        set.list7_count = 3;
+        set.list7 = static_cast<std::int32_t *>(std::calloc(3, 4));
+        set.list17_count = list17_count;
+        set.list17 = static_cast<std::int32_t *>(std::calloc(static_cast<std::size_t>(list17_count), 4));
+        Bytes out;
+        Base::ErrorObject err;
+        EXPECT_EQ(encode(agreed(KXVP_COLSET, 4), KXVP_COLSET, &set, out, err), 100056) << list17_count;
+        EXPECT_TRUE(Base::errobj_has_number(err.get(), 100056)) << err.text();
+        // Version 5 sends each array with its own count.
+        encode_ok(agreed(KXVP_COLSET, 5), KXVP_COLSET, &set);
+        release_value(kxvp(), KXVP_COLSET, 1, 0, &set);
+    }
 }
 
 // The type ids that each version writes, field by field, for the types whose versions insert,
