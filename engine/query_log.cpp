@@ -2,7 +2,7 @@
 
 #include "engine/base/path.hpp"
 #include "engine/base/schtime.hpp"
-#include "engine/credential_mask.hpp"
+#include "common/secret_redaction.hpp"
 #include "engine/engine_version.hpp"
 
 #include <cerrno>
@@ -95,7 +95,7 @@ void write_log_line(kx_env *env, std::string_view text) {
     if (state == nullptr || state->query_log_fd < 0) return;
     std::string line = log_timestamp();
     line += '\t';
-    line += mask_credentials(text);
+    line += redact_secrets(text);
     line += '\n';
     // Without the log mutex the line is dropped: lines of different threads never interleave.
     if (state->log_mutex == nullptr || Base::os_mutex_lock(&state->log_mutex) != 0) return;
