@@ -26,10 +26,11 @@ void plain_release(col_vector *c) {
     c->data = nullptr;
 }
 
+// Reads from the holder's storage, which stays when the column's direct pointer is dropped.
 void *presence_element(col_vector *c, std::int32_t index) {
     auto *h = static_cast<col_presence_holder *>(c->holder);
-    if (h == nullptr || !bitset_test(h->bits, index)) return nullptr;
-    return plain_element(c, index);
+    if (h == nullptr || h->data == nullptr || !in_range(c, index) || !bitset_test(h->bits, index)) return nullptr;
+    return static_cast<char *>(h->data) + static_cast<std::size_t>(index) * static_cast<std::size_t>(c->stride);
 }
 void presence_release(col_vector *c) {
     auto *h = static_cast<col_presence_holder *>(c->holder);

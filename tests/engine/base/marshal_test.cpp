@@ -204,6 +204,8 @@ TEST(Columns, PlainPresenceStringsAndEmpty) {
     EXPECT_NE(col_element(presence, 3), nullptr);
     col_detach_data(presence);
     EXPECT_EQ(presence->data, nullptr);
+    EXPECT_NE(col_element(presence, 3), nullptr) << "the accessor still reaches the present elements";
+    EXPECT_EQ(col_element(presence, 4), nullptr);
     col_free(presence); // the holder still frees the storage
 
     col_vector *strings = col_new_strings(20);
