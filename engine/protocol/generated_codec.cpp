@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace Vantrel::Protocol {
 
@@ -28,15 +29,32 @@ constexpr std::uint16_t type_int32 = 0x1002;
 constexpr std::uint16_t type_int64 = 0x1003;
 constexpr std::uint16_t type_boolean = 0x100b;
 
+// The routine that error reports name: that of the family whose codec is running on this thread.
+thread_local const char *current_routine = kxvp_auto_types_routine;
+
+// Names the routine of a type's family for the reports made while its codec runs.
+class RoutineScope {
+public:
+    explicit RoutineScope(std::uint32_t type_id) : _saved(current_routine) {
+        current_routine = family_routine(type_id);
+    }
+    ~RoutineScope() { current_routine = _saved; }
+    RoutineScope(const RoutineScope &) = delete;
+    RoutineScope &operator=(const RoutineScope &) = delete;
+
+private:
+    const char *_saved;
+};
+
 int set_error(err_obj *err, int line, int number) {
-    Base::errobj_set(err, kxvp_auto_types_routine, line,
+    Base::errobj_set(err, current_routine, line,
                      number == ERR_OUT_OF_MEMORY ? ERR_SEVERITY_CRITICAL : ERR_SEVERITY_ERROR, number);
     return number;
 }
 
 // Raises `number` over the error already in the object, which becomes its sub-error.
 int wrap_error(err_obj *err, int line, int number) {
-    Base::errobj_wrap(err, kxvp_auto_types_routine, line, ERR_SEVERITY_ERROR, number, err);
+    Base::errobj_wrap(err, current_routine, line, ERR_SEVERITY_ERROR, number, err);
     return number;
 }
 
@@ -380,6 +398,7 @@ std::int32_t own_count_offset(const RecordType &type, std::uint32_t offset) {
 
 int record_decode(const RecordVersion &version, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
                   std::uint32_t flags, void *destination, message_stream *stream, err_obj *err) {
+    const RoutineScope routine(version.type->type_id);
     if (destination == nullptr) {
         return set_error(err, __LINE__, ERR_BAD_ARGUMENT);
     }
@@ -424,6 +443,7 @@ int record_decode(const RecordVersion &version, const rpc_protocol *protocol, co
 
 int record_encode(const RecordVersion &version, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
                   message_stream *stream, const void *value, err_obj *err) {
+    const RoutineScope routine(version.type->type_id);
     if (value == nullptr) {
         return set_error(err, __LINE__, ERR_BAD_ARGUMENT);
     }
@@ -490,6 +510,7 @@ void record_release(const RecordType &type, const rpc_protocol *protocol, std::u
 
 int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
                  std::uint32_t flags, std::int32_t *count, void *destination, message_stream *stream, err_obj *err) {
+    const RoutineScope routine(array.type_id);
     std::int32_t received = 0;
     if (Rpc::rpcdl_decode_value(protocol, peer, type_int32, 0, nullptr, &received, stream, err) != 0) {
         return wrap_error(err, __LINE__, ERR_DECODE);
@@ -563,6 +584,7 @@ int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc
 
 int array_encode(const ArrayType &array, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
                  message_stream *stream, std::uint32_t flags, std::int32_t count, const void *value, err_obj *err) {
+    const RoutineScope routine(array.type_id);
     const bool inline_form = (flags & inline_elements) != 0;
     if (count < 0 || (count > 0 && value == nullptr) || (inline_form && array.element == nullptr)) {
         return set_error(err, __LINE__, ERR_BAD_ARGUMENT);
@@ -638,52 +660,86 @@ void release_value(const rpc_protocol *protocol, std::uint16_t type_id, std::uin
 
 namespace {
 
-constexpr std::uint32_t family_base = 0x2000;
-constexpr std::uint32_t family_span = 0x800;
+constexpr std::uint32_t family_count = 16;  // the family number is the top four bits of a type id
+constexpr std::uint32_t family_span = 0x800; // type ids of a family below the array bit
 
 struct Index {
+    const FamilyTables *family = nullptr;
     std::array<const RecordType *, family_span> records{};
     std::array<const ArrayType *, family_span> arrays{};
 };
 
-const Index &index() {
-    static const Index built = [] {
-        Index i;
-        for (const RecordType *t : kxvp_record_types()) {
-            i.records[t->type_id - family_base] = t;
+const std::array<std::unique_ptr<Index>, family_count> &index() {
+    static const std::array<std::unique_ptr<Index>, family_count> built = [] {
+        std::array<std::unique_ptr<Index>, family_count> all;
+        for (const FamilyTables *f : generated_families()) {
+            auto i = std::make_unique<Index>();
+            i->family = f;
+            for (const RecordType *t : f->records) {
+                i->records[t->type_id & (family_span - 1)] = t;
+            }
+            for (const ArrayType *a : f->arrays) {
+                i->arrays[a->element_type & (family_span - 1)] = a;
+            }
+            all[f->family % family_count] = std::move(i);
         }
-        for (const ArrayType *a : kxvp_array_types()) {
-            i.arrays[a->element_type - family_base] = a;
-        }
-        return i;
+        return all;
     }();
     return built;
 }
 
+const Index *index_of(std::uint32_t type_id) {
+    return type_id <= 0xffff ? index()[(type_id >> 12) & (family_count - 1)].get() : nullptr;
+}
+
 } // namespace
 
+const char *family_routine(std::uint32_t type_id) {
+    const Index *i = index_of(type_id);
+    return i != nullptr ? i->family->routine : kxvp_auto_types_routine;
+}
+
 const RecordType *find_record_type(std::uint32_t type_id) {
-    if (type_id < family_base || type_id >= family_base + family_span) {
+    const Index *i = index_of(type_id);
+    if (i == nullptr || (type_id & 0x800) != 0) {
         return nullptr;
     }
-    return index().records[type_id - family_base];
+    return i->records[type_id & (family_span - 1)];
 }
 
 const ArrayType *find_array_type(std::uint32_t type_id) {
-    const std::uint32_t element = type_id & ~std::uint32_t{0x800};
-    if ((type_id & 0x800) == 0 || element < family_base || element >= family_base + family_span) {
+    const Index *i = index_of(type_id);
+    if (i == nullptr || (type_id & 0x800) == 0) {
         return nullptr;
     }
-    return index().arrays[element - family_base];
+    return i->arrays[type_id & (family_span - 1)];
 }
 
 const RecordVersion *find_record_version(std::uint32_t type_id, std::uint32_t version) {
-    for (const RecordVersion *v : kxvp_record_versions()) {
+    const Index *i = index_of(type_id);
+    if (i == nullptr) {
+        return nullptr;
+    }
+    for (const RecordVersion *v : i->family->versions) {
         if (v->type->type_id == type_id && v->version == version) {
             return v;
         }
     }
     return nullptr;
+}
+
+int register_generated_family(const FamilyTables &family, bool with_client_versions) {
+    for (const CodecEntry &entry : family.entries) {
+        if (entry.client_only && !with_client_versions) {
+            continue;
+        }
+        if (const int rc = Rpc::rpcdl_register_type_codec(entry.type_id, entry.version, entry.encode, entry.decode,
+                                                          entry.release);
+            rc != 0) {
+            return rc;
+        }
+    }
+    return 0;
 }
 
 } // namespace Vantrel::Protocol

@@ -163,14 +163,35 @@ void array_release_entry(const rpc_protocol *protocol, std::uint32_t flags, std:
     array_release(*A, protocol, flags, count, value);
 }
 
-// ---- the generated tables (kxvp_auto_types.cpp) -----------------------------------------------
+// ---- the generated tables (<family>_auto_types.cpp) ------------------------------------------
+
+// The generated tables of one protocol family.
+struct FamilyTables {
+    std::uint32_t family; // its type ids are (family << 12) | n
+    const char *routine;  // what the error reports of its codecs name
+    std::span<const RecordType *const> records;
+    std::span<const RecordVersion *const> versions;
+    std::span<const ArrayType *const> arrays;
+    std::span<const CodecEntry> entries;
+};
+
+const FamilyTables &kxvp_family_tables();
+const FamilyTables &atelion_family_tables();
+const FamilyTables &scheduler_family_tables();
+// Every family with generated types: kxvp, atelion, scheduler.
+std::span<const FamilyTables *const> generated_families();
+// The routine of the family that owns a type id ("kxvp_auto_types" when none does).
+const char *family_routine(std::uint32_t type_id);
+// Installs every codec entry of a family in the registry (without the versions that only the
+// command-line client holds, unless asked). 0, or the registry's number for the first refusal.
+int register_generated_family(const FamilyTables &family, bool with_client_versions);
 
 std::span<const RecordType *const> kxvp_record_types();
 std::span<const RecordVersion *const> kxvp_record_versions();
 std::span<const ArrayType *const> kxvp_array_types();
 std::span<const CodecEntry> kxvp_codec_entries();
 
-// Lookups by type id (and version); null when the table has none.
+// Lookups by type id (and version) in the tables of every generated family; null when none has it.
 const RecordType *find_record_type(std::uint32_t type_id);
 const RecordVersion *find_record_version(std::uint32_t type_id, std::uint32_t version);
 const ArrayType *find_array_type(std::uint32_t type_id);
