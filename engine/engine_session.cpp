@@ -3,7 +3,7 @@
 #include "engine/base/fatal_error.hpp"
 #include "engine/engine_version.hpp"
 #include "engine/kxvp_handlers.hpp"
-#include "engine/protocol/generated_codec.hpp"
+#include "engine/protocol/protocol_registration.hpp"
 #include "engine/query_log.hpp"
 #include "engine/request_environment.hpp"
 #include "engine/rpc/rpc_args.hpp"
@@ -292,8 +292,9 @@ int serve_kxvp_session_on(kx_env *env, int read_fd, int write_fd, Base::err_obj 
         Base::bytestream_free(stream);
         return rc;
     }
-    // The whole catalogue of generated types, so that any value a peer sends can be decoded.
-    if (int rc = Protocol::register_kxvp_auto_types(false); rc != 0) {
+    // The whole catalogue of types of every family on the chain (generated and hand-written),
+    // so that any value a peer sends can be decoded and released.
+    if (int rc = Protocol::register_protocol_codecs(false); rc != 0) {
         Base::errobj_set(err, routine, __LINE__, Base::ERR_SEVERITY_CRITICAL, rc);
         transport_free(transport);
         Base::bytestream_free(stream);
