@@ -429,4 +429,24 @@ int rpcdl_register_type_printer(std::uint32_t type_id, rpc_printer_fn printer) {
     return 100069;
 }
 
+int rpcdl_register_message_arguments(std::uint32_t number, std::uint32_t version, const rpc_arg_decl_list &in,
+                                     const rpc_arg_decl_list &out, std::int32_t intermediate_count,
+                                     const rpc_arg_decl_list *intermediates) {
+    const auto &d = detail::static_definitions();
+    // Neither the top family (its live copies take their own message table when they are made)
+    // nor the common one, whose lists the runtime declares itself.
+    for (const rpc_protocol *p : {d.atelion, d.production, d.scheduler}) {
+        for (std::uint32_t i = 0; i < p->message_count; ++i) {
+            auto &e = const_cast<rpc_message_entry &>(p->messages[i]);
+            if (e.number != number || e.version != version) continue;
+            e.in_list = in;
+            e.out_list = out;
+            e.intermediate_count = intermediate_count;
+            e.intermediates = intermediates;
+            return 0;
+        }
+    }
+    return 100045;
+}
+
 } // namespace Vantrel::Rpc

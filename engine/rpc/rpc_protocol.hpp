@@ -272,5 +272,11 @@ rpc_peer_encodings rpcdl_thread_encodings(const rpc_protocol *copy);
 int rpcdl_register_type_codec(std::uint32_t type_id, std::uint64_t version, rpc_encode_fn encode,
                               rpc_decode_fn decode, rpc_release_fn release);
 int rpcdl_register_type_printer(std::uint32_t type_id, rpc_printer_fn printer);
+// Declares the argument, result and intermediate-reply lists of entry (number, version) of a
+// family below the top one (the lists must live as long as the process). Called once at
+// start-up, like the codec registration. 0, or 100045 when no such family has the entry.
+int rpcdl_register_message_arguments(std::uint32_t number, std::uint32_t version, const rpc_arg_decl_list &in,
+                                     const rpc_arg_decl_list &out, std::int32_t intermediate_count,
+                                     const rpc_arg_decl_list *intermediates);
 
 } // namespace Vantrel::Rpc
