@@ -1,5 +1,6 @@
 #include "engine/protocol/protocol_registration.hpp"
 
+#include "engine/protocol/family_messages.hpp"
 #include "engine/protocol/generated_codec.hpp"
 #include "engine/protocol/handwritten_codecs.hpp"
 #include "engine/protocol/scheduler_database.hpp"
@@ -24,7 +25,10 @@ int register_protocol_codecs(bool with_client_versions) {
             return rc;
         }
     }
-    return register_scheduler_database_types();
+    if (const int rc = register_scheduler_database_types(); rc != 0) {
+        return rc;
+    }
+    return register_family_message_arguments();
 }
 
 } // namespace Vantrel::Protocol

@@ -1,6 +1,7 @@
 // Registration of every codec of the protocol families that the engine's KXVP definition chains
 // to: the generated types of the kxvp, atelion and scheduler families, the hand-written kxvp
-// types and the scheduler's database records.
+// types and the scheduler's database records; and the declared arguments of the atelion and
+// scheduler messages.
 #pragma once
 
 namespace Vantrel::Protocol {

@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace Vantrel::Protocol::Testing {
 namespace {
@@ -107,6 +110,95 @@ TEST(UnservedMessages, NoHandlerCanBeInstalledForThem) {
                       err),
                   100045)
             << d.name;
+    }
+}
+
+
+// ---- declared arguments -------------------------------------------------------------------------
+
+struct Declared {
+    std::uint32_t type;
+    std::string name;
+    bool required;
+    bool operator==(const Declared &) const = default;
+};
+std::ostream &operator<<(std::ostream &os, const Declared &d) {
+    return os << d.name << ": " << std::hex << d.type << (d.required ? "" : " (optional)");
+}
+
+std::vector<Declared> declared(const Rpc::rpc_arg_decl_list &list) {
+    std::vector<Declared> out;
+    for (std::uint32_t i = 0; i < list.count; ++i) {
+        out.push_back({list.args[i].type_id, list.args[i].name, list.args[i].required != 0});
+    }
+    return out;
+}
+
+const Declared client_info{0x400c, "client info", false};
+const Declared user_info{0x400e, "user info", false};
+
+TEST(FamilyMessages, ListsAreDeclaredAsTheProtocolDescribesThem) {
+    auto p = engine_protocol();
+    const Rpc::rpc_message_entry *run = Rpc::rpcdl_find_message(p.get(), 0x7020, 3);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(declared(run->in_list),
+              (std::vector<Declared>{{0x100f, "project", true}, {0x1006, "param", true}, client_info, user_info}));
+    EXPECT_EQ(run->in_list.required_count, 2u);
+    EXPECT_EQ(declared(run->out_list), (std::vector<Declared>{{0x1002, "exit code", true}}));
+    ASSERT_EQ(run->intermediate_count, 2);
+    EXPECT_EQ(run->intermediates[0].selector, 0);
+    EXPECT_EQ(declared(run->intermediates[0]), (std::vector<Declared>{{0x1002, "process id", true}}));
+    EXPECT_EQ(run->intermediates[1].selector, 1);
+    EXPECT_EQ(declared(run->intermediates[1]), (std::vector<Declared>{
+                                                   {0x100f, "output", true}, {0x1008, "flag", true}, {0x1008, "source", true}}));
+
+    const Rpc::rpc_message_entry *contents = Rpc::rpcdl_find_message(p.get(), 0x7017, 1);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(declared(contents->intermediates[0]),
+              (std::vector<Declared>{{0x1800, "bytes", true}, {0x1003, "total size", false}}));
+    const Rpc::rpc_message_entry *cells = Rpc::rpcdl_find_message(p.get(), 0x7045, 1);
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(declared(cells->intermediates[0]), (std::vector<Declared>{{0x7802, "cell values", true}}));
+
+    // Scheduler messages take the client and user information only where the table says so.
+    const Rpc::rpc_message_entry *status = Rpc::rpcdl_find_message(p.get(), 0x4000, 1);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->in_list.count, 0u);
+    EXPECT_EQ(status->out_list.count, 10u);
+    EXPECT_EQ(status->out_list.required_count, 1u);
+    EXPECT_EQ(declared(status->out_list)[7], (Declared{0x4002, "engine start moment", false}));
+    const Rpc::rpc_message_entry *locked = Rpc::rpcdl_find_message(p.get(), 0x4015, 1);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(declared(locked->in_list), (std::vector<Declared>{{0x1008, "owner", true},
+                                                                {0x1002, "job id", true},
+                                                                {0x400c, "lock holder", false}}));
+    const Rpc::rpc_message_entry *jobs = Rpc::rpcdl_find_message(p.get(), 0x4009, 1);
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(declared(jobs->in_list), (std::vector<Declared>{client_info, user_info}));
+    EXPECT_EQ(declared(jobs->out_list), (std::vector<Declared>{{0x480d, "jobs", true}}));
+}
+
+TEST(FamilyMessages, EveryListNamesRegisteredTypesAndAtelionRequestsEndWithTheCallerInformation) {
+    auto p = engine_protocol();
+    for (std::uint32_t family : {7u, 4u}) {
+        const rpc_protocol *f = Rpc::rpcdl_protocol_of_family(p.get(), family);
+        for (std::uint32_t i = 0; i < f->message_count; ++i) {
+            const Rpc::rpc_message_entry &e = f->messages[i];
+            std::vector<const Rpc::rpc_arg_decl_list *> lists{&e.in_list, &e.out_list};
+            for (std::int32_t k = 0; k < e.intermediate_count; ++k) lists.push_back(&e.intermediates[k]);
+            for (const Rpc::rpc_arg_decl_list *list : lists) {
+                for (std::uint32_t a = 0; a < list->count; ++a) {
+                    EXPECT_NE(Rpc::rpcdl_find_type(p.get(), list->args[a].type_id), nullptr)
+                        << e.name << " v" << e.version << ": " << list->args[a].name;
+                }
+            }
+            if (family == 7) {
+                const std::vector<Declared> in = declared(e.in_list);
+                ASSERT_GE(in.size(), 2u) << e.name;
+                EXPECT_EQ(in[in.size() - 2], client_info) << e.name;
+                EXPECT_EQ(in.back(), user_info) << e.name;
+            }
+        }
     }
 }
 
