@@ -520,8 +520,8 @@ int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc
     }
     const bool in_caller_buffer = (flags & (caller_storage | fixed_size)) != 0;
     const bool inline_form = (flags & inline_elements) != 0;
-    if (inline_form && array.element == nullptr) {
-        // A hand-written element is always its own allocation: no inline block can hold it.
+    if (inline_form && array.element_size == 0) {
+        // This hand-written element is always its own allocation: no inline block can hold it.
         return set_error(err, __LINE__, ERR_DECODE);
     }
     if (destination == nullptr) {
@@ -539,7 +539,7 @@ int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc
     if (remaining >= 0 && received > remaining) {
         return set_error(err, __LINE__, ERR_DECODE);
     }
-    const std::size_t element_size = inline_form ? array.element->size : sizeof(void *);
+    const std::size_t element_size = inline_form ? array.element_size : sizeof(void *);
     ElementStorage allocated(element_size, received);
     unsigned char *caller_block = in_caller_buffer ? static_cast<unsigned char *>(destination) : nullptr;
     auto slot = [&](std::int32_t i) {
@@ -586,7 +586,7 @@ int array_encode(const ArrayType &array, const rpc_protocol *protocol, const rpc
                  message_stream *stream, std::uint32_t flags, std::int32_t count, const void *value, err_obj *err) {
     const RoutineScope routine(array.type_id);
     const bool inline_form = (flags & inline_elements) != 0;
-    if (count < 0 || (count > 0 && value == nullptr) || (inline_form && array.element == nullptr)) {
+    if (count < 0 || (count > 0 && value == nullptr) || (inline_form && array.element_size == 0)) {
         return set_error(err, __LINE__, ERR_BAD_ARGUMENT);
     }
     if (Rpc::rpcdl_call_type_codec(protocol, peer, type_int32, stream, 0, 0, &count, err) != 0) {
@@ -595,7 +595,7 @@ int array_encode(const ArrayType &array, const rpc_protocol *protocol, const rpc
     for (std::int32_t i = 0; i < count; ++i) {
         const void *element = inline_form
                                   ? static_cast<const unsigned char *>(value) +
-                                        static_cast<std::size_t>(i) * array.element->size
+                                        static_cast<std::size_t>(i) * array.element_size
                                   : static_cast<void *const *>(value)[i];
         const std::uint8_t present = element != nullptr ? 1 : 0;
         if (Base::stream_write(stream, &present, 1, err) != 0) {
@@ -618,10 +618,13 @@ void array_release(const ArrayType &array, const rpc_protocol *protocol, std::ui
         if (block == nullptr) {
             return;
         }
-        if (array.element != nullptr) {
-            for (std::int32_t i = 0; i < count; ++i) {
-                record_release(*array.element, protocol, caller_storage,
-                               block + static_cast<std::size_t>(i) * array.element->size);
+        for (std::int32_t i = 0; i < count; ++i) {
+            unsigned char *element = block + static_cast<std::size_t>(i) * array.element_size;
+            if (array.element != nullptr) {
+                record_release(*array.element, protocol, caller_storage, element);
+            } else {
+                // A hand-written element frees what it owns and leaves its place in the block.
+                release_value(protocol, array.element_type, caller_storage, 0, element);
             }
         }
         if (!(flags & caller_storage)) {

@@ -92,7 +92,8 @@ struct ArrayType {
     std::uint16_t type_id;      // element id | 0x800
     std::uint16_t element_type; // a generated record or a hand-written type
     const char *name;
-    const RecordType *element;  // null for hand-written elements: the pointer form only
+    const RecordType *element;  // null for hand-written elements
+    std::uint32_t element_size; // bytes of an element held inline; 0: the pointer form only
 };
 
 struct CodecEntry {
@@ -118,8 +119,9 @@ int record_encode(const RecordVersion &version, const rpc_protocol *protocol, co
                   message_stream *stream, const void *value, err_obj *err);
 void record_release(const RecordType &type, const rpc_protocol *protocol, std::uint32_t flags, void *value);
 
-// Array codecs. Flags 1 or 4: the caller's buffer of *count elements; 2: inline elements (only
-// for generated element records). decode: 0, 1001 or 100055; encode: 0, 1053 or 100054.
+// Array codecs. Flags 1 or 4: the caller's buffer of *count elements; 2: inline elements (for
+// generated element records and the hand-written ones whose records can be held inline, which
+// their own codecs decode and release in place). decode: 0, 1001 or 100055; encode: 0, 1053 or 100054.
 int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc_peer_encodings *peer,
                  std::uint32_t flags, std::int32_t *count, void *destination, message_stream *stream, err_obj *err);
 int array_encode(const ArrayType &array, const rpc_protocol *protocol, const rpc_peer_encodings *peer,

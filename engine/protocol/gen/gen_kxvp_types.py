@@ -92,15 +92,17 @@ class Family:
 
 
 class External:
-    def __init__(self, type_id, name, ctype):
+    def __init__(self, type_id, name, ctype, inline):
         self.type_id = type_id
         self.name = name
         self.ctype = ctype
+        self.inline = inline
 
 
 def parse(path):
     externals = {}
     records = []
+    includes = []
     family = None
     current = None
     with open(path, encoding="utf-8") as f:
@@ -119,14 +121,23 @@ def parse(path):
                     if family is not None or records or externals or len(words) != 3:
                         raise TableError(f"{where}: one 'family <number> <name>' line, before the types")
                     family = Family(int(words[1], 0), words[2])
+                elif head == "include":
+                    if len(words) != 2:
+                        raise TableError(f"{where}: include \"<header>\"")
+                    includes.append(words[1])
                 elif head == "external":
                     ctype = "void"
+                    inline = False
                     for w in words[3:]:
                         if w.startswith("ctype="):
                             ctype = w[len("ctype="):]
+                        elif w == "inline":
+                            inline = True
                         else:
                             raise TableError(f"{where}: unexpected '{w}'")
-                    ext = External(int(words[1], 16), words[2], ctype)
+                    if inline and ctype == "void":
+                        raise TableError(f"{where}: an inline external needs its ctype")
+                    ext = External(int(words[1], 16), words[2], ctype, inline)
                     externals[ext.name] = ext
                 elif head == "record":
                     if len(words) not in (4, 5) or (len(words) == 5 and words[4] != "flat"):
@@ -156,7 +167,7 @@ def parse(path):
                 current.members.append(parse_member(words, where))
     if current is not None:
         raise TableError(f"{current.line}: record without 'end'")
-    return family or Family(2, "kxvp"), externals, records
+    return family or Family(2, "kxvp"), externals, records, includes
 
 
 def parse_member(words, where):
@@ -187,8 +198,9 @@ def parse_member(words, where):
 class Model:
     """The parsed table with everything resolved and checked."""
 
-    def __init__(self, family, externals, records):
+    def __init__(self, family, externals, records, includes):
         self.family = family
+        self.includes = includes
         self.externals = externals
         self.records = records
         self.by_name = {r.name: r for r in records}
@@ -464,6 +476,8 @@ def emit_source(model):
     w("// array types, and the registry entries that bind them to the table-driven codecs.")
     w("#include \"engine/protocol/generated_codec.hpp\"")
     w(f"#include \"engine/protocol/{fam}_records.hpp\"")
+    for header in model.includes:
+        w(f"#include \"{header}\"")
     w("")
     w("#include <cstddef>")
     w("")
@@ -501,8 +515,12 @@ def emit_source(model):
         var = array_var(t)
         array_names[t.type_id] = var
         element = f"&{t.c_name}_type" if isinstance(t, Record) else "nullptr"
+        if isinstance(t, Record):
+            size = f"sizeof({t.c_name})"
+        else:
+            size = f"sizeof({t.ctype})" if t.inline else "0"
         w(f"constexpr ArrayType {var} = {{{t.type_id | ARRAY_BIT:#06x}, {t.type_id:#06x}, "
-          f"\"Array of: {t.name}\", {element}}};")
+          f"\"Array of: {t.name}\", {element}, {size}}};")
     w("")
     w("constexpr const ArrayType *array_types[] = {")
     for t in items:
