@@ -1,7 +1,7 @@
 // Fuzz target of the hand-written KXVP codecs and of the atelion and scheduler families. The first
 // byte picks a type (and the version its peer agreed), the second how it is decoded (a value the
-// decoder allocates, a record in the caller's storage, or an array of the type); the rest is the
-// wire bytes. Any input either decodes or is refused with an error number; whatever was decoded
+// decoder allocates, a record in the caller's storage, or an array of the type with pointers to
+// its records or with its records inline); the rest is the wire bytes. Any input either decodes or is refused with an error number; whatever was decoded
 // is released without a leak; and a decoded value is a fixpoint of encoding: encode, decode and
 // encode again gives the same bytes.
 #include "engine/base/column_vector.hpp"
@@ -96,7 +96,7 @@ struct Decoded {
     std::vector<unsigned char> storage;
 };
 
-enum Mode { allocated = 0, caller_storage = 1, array = 2 };
+enum Mode { allocated = 0, caller_storage = 1, array = 2, inline_array = 3 };
 
 Decoded decode(const Target &t, const Rpc::rpc_peer_encodings *peer, Mode mode, const std::uint8_t *data, std::size_t size) {
     Base::memory_stream m;
@@ -112,7 +112,9 @@ Decoded decode(const Target &t, const Rpc::rpc_peer_encodings *peer, Mode mode, 
         d.rc = Rpc::rpcdl_decode_value(protocol(), peer, t.type, 1, nullptr, d.storage.data(), &m.stream, err.get());
         break;
     case array:
-        d.rc = Rpc::rpcdl_decode_value(protocol(), peer, t.type | 0x800, 0, &d.count, &d.value, &m.stream, err.get());
+    case inline_array:
+        d.rc = Rpc::rpcdl_decode_value(protocol(), peer, t.type | 0x800, mode == inline_array ? 2 : 0, &d.count,
+                                       &d.value, &m.stream, err.get());
         break;
     }
     if (d.rc != 0 && err.number() == 0) fail("a failed decode left no error");
@@ -120,7 +122,9 @@ Decoded decode(const Target &t, const Rpc::rpc_peer_encodings *peer, Mode mode, 
     return d;
 }
 
-std::vector<std::uint8_t> encode(const Target &t, const Rpc::rpc_peer_encodings *peer, Mode mode, const Decoded &d) {
+// The bytes of a decoded value; false when it does not encode.
+bool encode(const Target &t, const Rpc::rpc_peer_encodings *peer, Mode mode, const Decoded &d,
+            std::vector<std::uint8_t> *out) {
     Base::memory_stream m;
     Base::memory_stream_init(&m, nullptr, 0);
     Base::ErrorObject err;
@@ -133,13 +137,14 @@ std::vector<std::uint8_t> encode(const Target &t, const Rpc::rpc_peer_encodings 
         rc = Rpc::rpcdl_call_type_codec(protocol(), peer, t.type, &m.stream, 0, 0, d.storage.data(), err.get());
         break;
     case array:
-        rc = Rpc::rpcdl_call_type_codec(protocol(), peer, t.type | 0x800, &m.stream, 0, d.count, d.value, err.get());
+    case inline_array:
+        rc = Rpc::rpcdl_call_type_codec(protocol(), peer, t.type | 0x800, &m.stream, mode == inline_array ? 2 : 0,
+                                        d.count, d.value, err.get());
         break;
     }
-    if (rc != 0) fail("a decoded value does not encode");
-    std::vector<std::uint8_t> out(m.out, m.out + m.out_size);
+    if (rc == 0) out->assign(m.out, m.out + m.out_size);
     Base::memory_stream_free(&m);
-    return out;
+    return rc == 0;
 }
 
 void release(const Target &t, Mode mode, Decoded &d) {
@@ -153,6 +158,9 @@ void release(const Target &t, Mode mode, Decoded &d) {
     case array:
         release_value(protocol(), t.type | 0x800, 0, d.count, d.value);
         break;
+    case inline_array:
+        release_value(protocol(), t.type | 0x800, 2, d.count, &d.value);
+        break;
     }
 }
 
@@ -162,22 +170,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 2) return 0;
     static const std::vector<Target> all = targets();
     const Target &t = all[data[0] % all.size()];
-    auto mode = static_cast<Mode>(data[1] % 3);
-    if (mode == caller_storage && t.size == 0) mode = allocated; // a column is always its own allocation
+    auto mode = static_cast<Mode>(data[1] % 4);
+    // A column is always its own allocation: no caller's storage, no inline block.
+    if (mode == caller_storage && t.size == 0) mode = allocated;
+    if (mode == inline_array && t.size == 0) mode = array;
     const Rpc::rpc_peer_encodings *peer = peer_for(t);
 
     Decoded first = decode(t, peer, mode, data + 2, size - 2);
     if (first.rc != 0) {
         // A record decoder that allocated hands its partly filled record over; the hand-written
         // ones and the arrays hand over nothing.
-        if (mode != array) release(t, mode, first);
+        if (mode == allocated || mode == caller_storage) release(t, mode, first);
         return 0;
     }
-    const std::vector<std::uint8_t> bytes = encode(t, peer, mode, first);
+    std::vector<std::uint8_t> bytes;
+    const bool encoded = encode(t, peer, mode, first, &bytes);
     release(t, mode, first);
+    if (!encoded) {
+        // An absent element of an inline array arrives as a zero record, which a record with
+        // required parts (a job's schedule, an occurrence's cause) cannot be sent as.
+        if (mode != inline_array) fail("a decoded value does not encode");
+        return 0;
+    }
     Decoded second = decode(t, peer, mode, bytes.data(), bytes.size());
     if (second.rc != 0) fail("encoded bytes do not decode");
-    if (encode(t, peer, mode, second) != bytes) fail("encoding is not a fixpoint");
+    std::vector<std::uint8_t> again;
+    if (!encode(t, peer, mode, second, &again) || again != bytes) fail("encoding is not a fixpoint");
     release(t, mode, second);
     return 0;
 }

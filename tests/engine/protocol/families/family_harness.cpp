@@ -60,6 +60,23 @@ int decode_all(const Peer &peer, std::uint16_t type, void *slot, const Bytes &by
     return rc;
 }
 
+Bytes inline_array_round_trip(const Peer &peer, std::uint16_t type, void *block, std::int32_t count) {
+    const std::uint16_t array = type | 0x800;
+    const Bytes bytes = encode_ok(peer, array, block, 2, count);
+    void *back = nullptr;
+    std::int32_t received = 0;
+    Base::ErrorObject err;
+    EXPECT_EQ(decode_all(peer, array, &back, bytes, err, &received, 2), 0) << err.text();
+    EXPECT_EQ(received, count);
+    if (back != nullptr) {
+        EXPECT_EQ(encode_ok(peer, array, back, 2, received), bytes);
+    }
+    release_value(protocol(), array, 2, received, &back);
+    EXPECT_EQ(back, nullptr);
+    release_value(protocol(), array, 2, count, &block);
+    return bytes;
+}
+
 std::vector<int> error_chain(const Base::ErrorObject &err) {
     // Each sub-error is kept as an object ("suberror") of the error above it.
     std::vector<int> numbers;

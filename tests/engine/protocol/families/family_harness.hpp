@@ -66,6 +66,13 @@ int decode_all(const Peer &peer, std::uint16_t type, void *slot, const Bytes &by
 // of it is released (the sanitizer build checks for leaks).
 void round_trip_family(const FamilyTables &family);
 
+// An array of `count` records of `type` laid end to end in `block` (a block from the C
+// allocator, as a decoder makes it): encoded with its records inline, decoded back the same way
+// and encoded again to the same bytes; then both blocks are released with the inline form, each
+// record in its place (the sanitizer build checks that nothing is freed twice or left behind).
+// Returns the bytes.
+Bytes inline_array_round_trip(const Peer &peer, std::uint16_t type, void *block, std::int32_t count);
+
 // One type and the versions a peer offers for it in its handshake.
 struct Offer {
     std::uint16_t type;

@@ -683,6 +683,77 @@ TEST(TsList, EveryDecodedObjectPointsBackToItsList) {
     EXPECT_STREQ(back->ts_objs[2]->name, "series 2");
 }
 
+// ---- arrays with their records inline ----------------------------------------------------------------
+
+TEST(InlineArrays, HandWrittenRecordsAreDecodedAndReleasedInTheirPlaces) {
+    // Typed data: each element's value is freed, the records themselves stay in the block.
+    auto *data = static_cast<typed_data *>(std::calloc(3, sizeof(typed_data)));
+    data[0] = typed_data{8, new_text("first")};
+    data[2] = typed_data{3, std::malloc(4)};
+    std::memset(data[2].value, 0x11, 4);
+    const Bytes bytes = inline_array_round_trip(Peer{}, KXVP_TYPED_DATA, data, 3);
+    EXPECT_EQ(to_hex(bytes), to_hex(Wire().i32(3).u8(1).u8(8).u8(1).text("first").u8(1).u8(0).u8(0).u8(1).u8(3).u8(1).i32(0x11111111)));
+
+    auto *maps = static_cast<graph_map_dbobj *>(std::calloc(2, sizeof(graph_map_dbobj)));
+    graph_map_dbobj *filled = new_graph_map();
+    maps[1] = *filled;
+    std::free(filled);
+    inline_array_round_trip(Peer{}, KXVP_GRAPH_MAP_DBOBJ, maps, 2);
+
+    auto *palettes = static_cast<palette *>(std::calloc(2, sizeof(palette)));
+    palette *p = new_palette(1, 1);
+    p->cell_infos[0][0] = cell_info("cell", 3);
+    palettes[0] = *p;
+    std::free(p);
+    inline_array_round_trip(Peer{}, KXVP_PALETTE, palettes, 2);
+}
+
+TEST(InlineArrays, ViewsKeepTheirNamedObjectsAndReleaseThemInPlace) {
+    auto *views = static_cast<view_sub *>(std::calloc(2, sizeof(view_sub)));
+    for (int i = 0; i < 2; ++i) {
+        view_sub *v = new_view(10 + i);
+        views[i] = *v;
+        std::free(v);
+    }
+    const std::uint16_t array = KXVP_VIEW | 0x800;
+    const Bytes bytes = encode_ok(view_peer(), array, views, 2, 2);
+    view_sub *back = nullptr;
+    std::int32_t count = 0;
+    Base::ErrorObject err;
+    ASSERT_EQ(decode_all(view_peer(), array, &back, bytes, err, &count, 2), 0) << err.text();
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(back[1].view_id, 11);
+    EXPECT_EQ(back[1].derived_object_count, 2);
+    EXPECT_EQ(reinterpret_cast<Base::obj **>(back[1].derived_objects)[0]->context, back[1].file);
+    release_value(protocol(), array, 2, count, &back);
+    release_value(protocol(), array, 2, 2, &views);
+}
+
+TEST(InlineArrays, AFailingElementReleasesTheElementsBeforeIt) {
+    auto *data = static_cast<typed_data *>(std::calloc(2, sizeof(typed_data)));
+    data[0] = typed_data{8, new_text("kept until the failure")};
+    data[1] = typed_data{8, new_text("cut")};
+    Bytes bytes = encode_ok(Peer{}, KXVP_TYPED_DATA | 0x800, data, 2, 2);
+    release_value(protocol(), KXVP_TYPED_DATA | 0x800, 2, 2, &data);
+    bytes.pop_back();
+    void *back = nullptr;
+    std::int32_t count = 0;
+    Base::ErrorObject err;
+    EXPECT_EQ(decode(Peer{}, KXVP_TYPED_DATA | 0x800, 2, &count, &back, bytes, err), 100055);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(InlineArrays, ColumnsAreAlwaysTheirOwnAllocations) {
+    Base::ErrorObject err;
+    void *back = nullptr;
+    std::int32_t count = 0;
+    EXPECT_EQ(decode(Peer{}, KXVP_COLUMN | 0x800, 2, &count, &back, Wire().i32(1).u8(1), err), 100055);
+    Bytes out;
+    col_vector *none = nullptr;
+    EXPECT_EQ(encode(Peer{}, KXVP_COLUMN | 0x800, &none, out, err, 2, 1), 1053);
+}
+
 // ---- printers ------------------------------------------------------------------------------------
 
 std::string print(std::uint16_t type, void *value) {

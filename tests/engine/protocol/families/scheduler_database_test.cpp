@@ -591,6 +591,20 @@ TEST(SchedulerDatabase, ReleaseInTheCallersStorageFreesTheContentsAndKeepsTheSto
     }
 }
 
+TEST(SchedulerDatabase, EveryRecordAlsoTravelsInAnArrayWithItsRecordsInline) {
+    const Peer &peer = counted_objects();
+    for (const Sample &s : samples()) {
+        SCOPED_TRACE(s.name);
+        auto *block = static_cast<unsigned char *>(std::calloc(2, s.size));
+        for (int i : {0, 1}) {
+            void *value = s.make();
+            std::memcpy(block + i * s.size, value, s.size);
+            std::free(value); // what it owns now belongs to the record in the block
+        }
+        inline_array_round_trip(peer, s.type, block, 2);
+    }
+}
+
 TEST(SchedulerDatabase, ArraysOfRecordsWrapAFailingElement) {
     sched_action *a = action_of(11);
     void *actions[] = {a};
