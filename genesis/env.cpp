@@ -4,11 +4,12 @@ namespace Vantrel::Genesis {
 
 Env::Env(Logger logger_, FileSystem::LocalFileSystem *file_system_, std::string path_, const void *caller_)
     : Vantrel::Env(std::move(logger_)), now(DateTimeValue::now_local()), file_system(file_system_), path(std::move(path_)), caller(caller_),
+      calendar_manager(std::make_shared<Table::Calendar::CalendarManager>()),
       _collator(get_collator(std::string(), StringOrdering::natural)) {}
 
 Env::Env(const Env &other)
     : Vantrel::Env(other), now(other.now), file_system(other.file_system), path(other.path), caller(other.caller),
-      _collator(other.collator()) {}
+      calendar_manager(other.calendar_manager), _collator(other.collator()) {}
 
 std::shared_ptr<const icu::Collator> Env::collator() const {
     std::lock_guard lock(mutex);

@@ -1,9 +1,10 @@
 // The request environment of the window and genesis layer: the base environment plus the
-// request's file system, path, caller and collation object.
+// request's file system, path, caller, calendars and collation object.
 #pragma once
 
 #include "common/env.hpp"
 #include "common/unicode.hpp"
+#include "table/calendar/calendar_manager.hpp"
 #include "table/table_base.hpp"
 #include "types/datetime_value.hpp"
 
@@ -21,7 +22,7 @@ struct Env : public Vantrel::Env {
     // The collation object starts as the natural-ordering collator of the default locale.
     Env(Logger logger_, FileSystem::LocalFileSystem *file_system_, std::string path_, const void *caller_);
     // A fresh logger, no limits, no forced sort method and no locale source; the same locale,
-    // file system, path, caller and collation object.
+    // file system, path, caller, calendar manager and collation object.
     Env(const Env &other);
 
     // The current collation object.
@@ -38,6 +39,8 @@ struct Env : public Vantrel::Env {
     std::optional<std::string> path;
     // Passed through unchanged for the layers above.
     const void *caller = nullptr;
+    // The request's calendars: a manager with the standard calendars, shared by copies.
+    std::shared_ptr<Table::Calendar::CalendarManager> calendar_manager;
 
 private:
     std::shared_ptr<const icu::Collator> _collator;

@@ -31,6 +31,18 @@ TEST(GenesisEnv, ConstructionKeepsItsArgumentsAndUsesTheDefaultCollator) {
     EXPECT_EQ(env.caller, &SOME_CALLER);
     EXPECT_EQ(env.collator(), get_collator("", StringOrdering::natural));
     EXPECT_FALSE(env.explicit_locale());
+    // A manager of its own, with the standard calendars.
+    ASSERT_NE(env.calendar_manager, nullptr);
+    EXPECT_NO_THROW(env.calendar_manager->lookup(Name("Standard")));
+    EXPECT_NE(make_env().calendar_manager, env.calendar_manager);
+}
+
+TEST(GenesisEnv, CopiesShareTheCalendars) {
+    Genesis::Env env = make_env();
+    env.calendar_manager->add(Name("Retail"), Name("4-4-5"));
+    const Genesis::Env copy(env);
+    EXPECT_EQ(copy.calendar_manager, env.calendar_manager);
+    EXPECT_NO_THROW(copy.calendar_manager->lookup(Name("retail")));
 }
 
 TEST(GenesisEnv, UseLocaleAdoptsTheTablesLocaleOnce) {
