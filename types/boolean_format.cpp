@@ -60,8 +60,8 @@ BooleanValue BooleanFormat::parse(std::string_view text) const {
             // Counted case-insensitive comparison: ASCII letters fold, other bytes must be equal.
             for (std::size_t i = 0; i < text.size(); ++i) {
                 unsigned char a = static_cast<unsigned char>(candidate[i]), b = static_cast<unsigned char>(text[i]);
-                if (a - 'a' < 26u) a -= 32;
-                if (b - 'a' < 26u) b -= 32;
+                if (static_cast<unsigned>(a - 'a') < 26u) a -= 32;
+                if (static_cast<unsigned>(b - 'a') < 26u) b -= 32;
                 if (a != b) return false;
             }
             return true;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -121,7 +124,9 @@ TEST(CellReaders, EveryTypeAgainstEveryReader) {
                         const StringValue s = _get_string(type, table, p);
                         EXPECT_EQ(s.is_unknown(), kind == Kind::ERROR) << what;
                         EXPECT_EQ(s.is_null(), kind == Kind::NULL_) << what;
-                        if (kind == Kind::VALUE) EXPECT_STREQ(s.raw(), "s5") << what;
+                        if (kind == Kind::VALUE) {
+                            EXPECT_STREQ(s.raw(), "s5") << what;
+                        }
                     }
                 } catch (const InternalError &e) {
                     error = e.what();
@@ -166,24 +171,33 @@ TEST(CellReaders, EveryTypeAgainstEveryReader) {
     EXPECT_GT(checked, 300);
 }
 
+// A cell in storage of eight bytes: the readers' code for wider cells is then in bounds too,
+// even where the column type rules it out.
+template <class T>
+std::array<std::uint8_t, 8> cell(T value) {
+    std::array<std::uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
 TEST(CellReaders, ExamplesOfTheMapping) {
     const ColumnType u1(0x20);
-    const std::uint8_t fe = 0xFE, ff = 0xFF, fd = 0xFD;
-    EXPECT_TRUE(_get_integer(u1, &fe, true).is_unknown());
-    EXPECT_TRUE(_get_integer(u1, &ff, true).is_null());
-    EXPECT_EQ(_get_integer(u1, &fd, true).raw(), 253);
+    const auto fe = cell<std::uint8_t>(0xFE), ff = cell<std::uint8_t>(0xFF), fd = cell<std::uint8_t>(0xFD);
+    EXPECT_TRUE(_get_integer(u1, fe.data(), true).is_unknown());
+    EXPECT_TRUE(_get_integer(u1, ff.data(), true).is_null());
+    EXPECT_EQ(_get_integer(u1, fd.data(), true).raw(), 253);
     const ColumnType s2_date(0xAC);
-    const std::int16_t low = -32768, next = -32767;
-    EXPECT_EQ(_get_date(s2_date, &low).raw(), DateValue::unknown_raw);
-    EXPECT_EQ(_get_date(s2_date, &next).raw(), DateValue::null_raw);
-    const std::uint16_t ffff = 0xFFFF;
-    EXPECT_EQ(_get_raw(ColumnType(0x28), &ffff), 65535);
-    const std::int16_t day = 40;
-    EXPECT_EQ(internal_message([&] { _get_integer(s2_date, &day, true); }), "invalid column type");
-    EXPECT_EQ(_get_integer(s2_date, &day, false).raw(), 40);
-    const std::uint32_t seven = 7, fffe = 0xFFFFFFFE;
-    EXPECT_EQ(_get_stringid(ColumnType(0x90), &seven).raw(), 7);
-    EXPECT_EQ(_get_stringid(ColumnType(0x90), &fffe).raw(), -2);
+    const auto low = cell<std::int16_t>(-32768), next = cell<std::int16_t>(-32767);
+    EXPECT_EQ(_get_date(s2_date, low.data()).raw(), DateValue::unknown_raw);
+    EXPECT_EQ(_get_date(s2_date, next.data()).raw(), DateValue::null_raw);
+    const auto ffff = cell<std::uint16_t>(0xFFFF);
+    EXPECT_EQ(_get_raw(ColumnType(0x28), ffff.data()), 65535);
+    const auto day = cell<std::int16_t>(40);
+    EXPECT_EQ(internal_message([&] { _get_integer(s2_date, day.data(), true); }), "invalid column type");
+    EXPECT_EQ(_get_integer(s2_date, day.data(), false).raw(), 40);
+    const auto seven = cell<std::uint32_t>(7), fffe = cell<std::uint32_t>(0xFFFFFFFE);
+    EXPECT_EQ(_get_stringid(ColumnType(0x90), seven.data()).raw(), 7);
+    EXPECT_EQ(_get_stringid(ColumnType(0x90), fffe.data()).raw(), -2);
     // Doubles: any NaN is the error, negative infinity null, positive infinity a value.
     const std::uint64_t negative_nan = 0xFFF8000000000001ull;
     EXPECT_TRUE(_get_double(ColumnType(0x7C), &negative_nan).is_unknown());

@@ -29,7 +29,7 @@ TEST(FreshnessToken, AnEmptyRecordIsFresh) {
 }
 
 TEST(FreshnessToken, TextsThatAreNoTokenAreStale) {
-    for (const std::string text : {std::string(""), std::string("token {"), std::string("other {\n}\n"),
+    for (const std::string &text : {std::string(""), std::string("token {"), std::string("other {\n}\n"),
                                    std::string("token {\n  today \"x\"\n  files\n  local-files\n}\n"),
                                    std::string("token {\n  files\n  local-files\n}\n"),
                                    token("\"a 1\\nb 2\"")}) {
