@@ -108,7 +108,9 @@ TEST(WorkingSet, GrowthDoublesFromTheLength) {
         EXPECT_EQ(set.capacity(), c.grown) << c.length;
         EXPECT_EQ(set.size(), c.length + 1);
         EXPECT_EQ(set[c.length], 77u);
-        if (c.length) EXPECT_EQ(set[c.length - 1], c.length - 1);
+        if (c.length) {
+            EXPECT_EQ(set[c.length - 1], c.length - 1);
+        }
     }
 }
 
