@@ -44,46 +44,67 @@ std::string bare(std::string_view value) {
 // Where the scanner of SQL text stands.
 enum class SqlState { normal, single_quoted, double_quoted, line_comment, block_comment };
 
-// Follows the quoting and comment structure of SQL text as it is written.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Follows the quoting and comment structure of SQL text as it is written: the forms that every
+// SQL dialect reads alike ('...' and "..." with doubled quotes, "-- " and /* */ comments). Where
+// dialects read the text differently (a backslash inside a literal, which some take as an
+// escape; "#" comments; `...`, [...] and $tag$...$tag$ quoting; "--" directly followed by a
+// character; a comment opened inside a comment), the scanner can no longer tell whether later
+// text stands inside a literal, and says so: it is uncertain from there to the end.
 class SqlScanner {
 public:
     SqlState state() const { return _state; }
+    bool uncertain() const { return _uncertain; }
 
-    // Consumes text[_next ..]; a character that may begin a two-character token is held back
-    // while it is the last one, unless `final`.
+    // Consumes text[_next ..]; a character that may begin a token of more than one character is
+    // held back while the text ends too soon after it, unless `final`.
     void advance(const std::string &text, bool final) {
         while (_next < text.size()) {
             const char c = text[_next];
-            const bool last = _next + 1 == text.size();
-            const char following = last ? '\0' : text[_next + 1];
+            const std::size_t left = text.size() - _next - 1; // characters after c
+            const char following = left >= 1 ? text[_next + 1] : '\0';
             switch (_state) {
             case SqlState::normal:
-                if ((c == '-' || c == '/') && last && !final) return;
+                if (!final && (((c == '/' || c == '$') && left == 0) || (c == '-' && (left == 0 || (following == '-' && left == 1)))))
+                    return;
                 if (c == '\'') {
                     _state = SqlState::single_quoted;
                 } else if (c == '"') {
                     _state = SqlState::double_quoted;
                 } else if (c == '-' && following == '-') {
+                    // "--" opens a comment only before a blank in some dialects.
+                    if (left >= 2 && !is_blank(text[_next + 2])) _uncertain = true;
                     _state = SqlState::line_comment;
                     ++_next;
                 } else if (c == '/' && following == '*') {
                     _state = SqlState::block_comment;
                     ++_next;
+                } else if (c == '`' || c == '[' || c == '#' ||
+                           (c == '$' && (following == '$' || following == '_' ||
+                                         (following >= 'a' && following <= 'z') ||
+                                         (following >= 'A' && following <= 'Z')))) {
+                    _uncertain = true;
                 }
                 break;
             case SqlState::single_quoted:
                 if (c == '\'') _state = SqlState::normal;
+                if (c == '\\') _uncertain = true;
                 break;
             case SqlState::double_quoted:
                 if (c == '"') _state = SqlState::normal;
+                if (c == '\\') _uncertain = true;
                 break;
             case SqlState::line_comment:
                 if (c == '\n') _state = SqlState::normal;
                 break;
             case SqlState::block_comment:
-                if (c == '*' && last && !final) return;
+                if ((c == '*' || c == '/') && left < 1 && !final) return;
                 if (c == '*' && following == '/') {
                     _state = SqlState::normal;
+                    ++_next;
+                } else if (c == '/' && following == '*') {
+                    _uncertain = true; // nested in some dialects, not in others
                     ++_next;
                 }
                 break;
@@ -94,8 +115,15 @@ public:
 
 private:
     SqlState _state = SqlState::normal;
+    bool _uncertain = false;
     std::size_t _next = 0;
 };
+
+// Whether the value reads the same inside a literal, a quoted name and plain SQL text: an
+// unsigned number or a plain identifier.
+bool reads_the_same_everywhere(std::string_view value) {
+    return is_sql_identifier(value) || (is_sql_number(value) && value[0] != '-' && value[0] != '+');
+}
 
 } // namespace
 
@@ -155,7 +183,14 @@ std::string apply_sql(const ParameterContext &context, const Origin &origin, con
         const std::string name(reference.name);
         std::optional<std::string> value = context.reference_value(name, origin, on_error);
         std::optional<std::string> replacement;
-        if (value) {
+        if (value && scanner.uncertain()) {
+            if (reads_the_same_everywhere(*value))
+                replacement = *value;
+            else
+                report("Parameter " + quote(name) +
+                       " cannot be substituted here: the SQL text before it quotes in a way that SQL dialects read "
+                       "differently, so only unsigned numbers and plain identifiers are substituted after it");
+        } else if (value) {
             switch (scanner.state()) {
             case SqlState::single_quoted:
             case SqlState::double_quoted:

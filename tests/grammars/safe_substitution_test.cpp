@@ -98,6 +98,50 @@ TEST(ApplySql, QuotingFollowsWhereTheReferenceStands) {
     EXPECT_EQ(reports[0].substr(0, 25), "q.sdl:2 Parameter \"evil\" ");
 }
 
+TEST(ApplySql, TextThatDialectsQuoteDifferentlyTakesOnlyPlainValues) {
+    // Each text is read one way by some SQL dialects and another way by others. Followed by the
+    // common reading, the reference stands inside a literal and "1 OR 1=1" would go in as it is;
+    // under the other reading it stands in plain SQL text. After such text only unsigned numbers
+    // and identifiers go in.
+    Logger logger = quiet_logger();
+    ParameterContext context =
+        bound({{"v", "1 OR 1=1"}, {"name", "O'Brien"}, {"n", "42"}, {"col", "region"}, {"neg", "-1"}}, logger);
+    const char *const refused = "Parameter \"v\" cannot be substituted here: the SQL text before it quotes in a way "
+                                "that SQL dialects read differently, so only unsigned numbers and plain identifiers "
+                                "are substituted after it";
+    const std::vector<SqlCase> cases = {
+        {"select 'it\\'s' , $(v)", refused},             // backslash escape inside a literal
+        {"select \"a\\\" b\" , $(v)", refused},         // the same in double quotes
+        {"select 1 # it's\nwhere a = $(v)", refused},      // "#" line comment
+        {"select `it's` from t where a = $(v)", refused},   // backquoted name
+        {"select [it's] from t where a = $(v)", refused},   // bracketed name
+        {"select $$it's$$, $(v)", refused},                 // dollar quoting
+        {"select $q$it's$q$, $(v)", refused},               // tagged dollar quoting
+        {"select 5--1, 'a\nb', $(v)", refused},             // "--" not followed by a blank
+        {"/* /* */ it's */ select $(v)", refused},          // comment opened inside a comment
+        {"select 'a\\'b', $(n), $(col)", "select 'a\\'b', 42, region"},
+        {"select 'a\\'b', '$(n)'", "select 'a\\'b', '42'"},
+        {"select `t`.`$(col)` from t", "select `t`.`region` from t"},
+        {"select $1, $(n), '$(name)'", "select $1, 42, 'O''Brien'"},
+        {"select -- note\n'$(name)'", "select -- note\n'O''Brien'"},
+    };
+    for (const SqlCase &c : cases) {
+        std::string result;
+        try {
+            result = apply_sql(context, Origin(), c.sql);
+        } catch (const VantrelError &e) {
+            result = e.full_message();
+        }
+        EXPECT_EQ(result, c.expected) << c.sql;
+    }
+    for (const char *name : {"name", "neg"}) {
+        const std::string sql = std::string("select `x`, '$(") + name + ")'";
+        EXPECT_NE(error_text([&] { apply_sql(context, Origin(), sql); }).find("cannot be substituted here"),
+                  std::string::npos)
+            << name;
+    }
+}
+
 TEST(ApplySql, NoValueCanLeaveItsLiteral) {
     // Whatever the value, the text after the literals is unchanged and outside any literal, and
     // each literal holds exactly the value once its doubled quotes are undone.
