@@ -109,12 +109,10 @@ int serve_plov_request_batch(kx_env *env, const BatchRequestArguments &arguments
 
     if (!arguments.requests) return set_missing_argument(err, __LINE__, "requests");
     if (!arguments.freshness_tokens) return set_missing_argument(err, __LINE__, "freshness tokens");
-    // Without a "wwt version" only metadata requests need one, and they fail on their own.
+    // Only metadata requests write a wired window table in this version; the graph's results
+    // do not use it. A version the engine cannot write (the default 1 included, whether given
+    // or not) fails those requests alone, before anything of their result is sent.
     const std::int32_t wwt_version = capped_wwt_version(arguments.wwt_version.value_or(1));
-    if (arguments.wwt_version && *arguments.wwt_version < 2)
-        return set_bad_argument(err, __LINE__,
-                                "wwt version " + std::to_string(*arguments.wwt_version) +
-                                    " cannot be written: the engine writes versions 2 and 3");
     const bool ignore_cache = arguments.ignore_cache.value_or(false);
     const std::vector<std::string> &requests = *arguments.requests;
     const std::vector<std::string> &tokens = *arguments.freshness_tokens;

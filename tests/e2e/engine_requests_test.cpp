@@ -79,10 +79,20 @@ TEST_F(EngineRequests, BatchCountsThatDifferAreRefusedBeforeAnythingIsSent) {
     EXPECT_THAT(log_texts(base), ::testing::Contains("ERROR: #tokens != #requests"));
 }
 
-TEST_F(EngineRequests, BatchWwtVersionsBelowTwoAreRefusedBeforeAnythingIsSent) {
-    const PeerTranscript reply = peer.plov_request_batch({plov_request()}, {fresh_token}, 0);
-    ASSERT_EQ(reply.replies.size(), 1u);
-    EXPECT_EQ(reply.replies[0].error_number, 1053);
+TEST_F(EngineRequests, BatchWwtVersionsBelowTwoFailOnlyTheRequestsThatWriteThem) {
+    // Fresh requests need no version; a metadata request (which cannot be computed in this
+    // engine yet, and could not be written in version 0) fails alone, and the batch ends
+    // normally.
+    const PeerTranscript reply =
+        peer.plov_request_batch({plov_request(), plov_request("metadata")}, {fresh_token, ""}, 0);
+    ASSERT_TRUE(reply.ok()) << reply.failure;
+    const auto fresh = reply.of(PeerReply::VALUES, 1);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].values.at("index"), "0");
+    const auto failures = reply.of(PeerReply::VALUES, 2);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].values.at("indices"), "[1]");
+    EXPECT_TRUE(reply.of(PeerReply::RAW).empty());
 }
 
 TEST_F(EngineRequests, EachBatchRequestIsAnsweredByItsIndexAndOneFailureDoesNotEndTheBatch) {

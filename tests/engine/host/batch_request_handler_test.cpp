@@ -72,10 +72,25 @@ TEST_F(BatchHandler, MissingArraysAreRefusedWith100049) {
     EXPECT_TRUE(replies.replies.empty());
 }
 
-TEST_F(BatchHandler, AGivenWwtVersionBelowTwoIsRefusedBeforeAnythingIsSent) {
-    EXPECT_EQ(serve(batch({plov_request_text()}, {"fresh"}, 0)), 1053);
-    EXPECT_THAT(err->details, HasSubstr("wwt version 0"));
-    EXPECT_TRUE(replies.replies.empty());
+TEST_F(BatchHandler, AGivenWwtVersionBelowTwoFailsOnlyTheRequestsThatWriteIt) {
+    // The default version 1 sent explicitly, or 0 or a negative one, behaves as the default:
+    // fresh and graph requests are served, a metadata request fails alone before its result.
+    for (std::int32_t wwt : {1, 0, -4}) {
+        ComputingServices services;
+        ServicesScope scope(services);
+        RecordingReplies local;
+        Base::ErrorObject local_err;
+        const BatchRequestArguments args =
+            batch({plov_request_text(), plov_request_text("metadata")}, {"fresh", ""}, wwt);
+        ASSERT_EQ(serve_plov_request_batch(&session.env, args, local, local_err), 0) << wwt << local_err.text();
+        ASSERT_EQ(local.of(RecordedReply::INTERMEDIATE, 1).size(), 1u) << wwt;
+        const auto failures = local.of(RecordedReply::INTERMEDIATE, 2);
+        ASSERT_EQ(failures.size(), 1u) << wwt;
+        EXPECT_EQ(failures[0].values.at("indices"), "[1]");
+        EXPECT_THAT(failures[0].values.at("error"), HasSubstr("wwt version " + std::to_string(wwt)));
+        EXPECT_TRUE(local.of(RecordedReply::RAW).empty()) << wwt;
+        EXPECT_EQ(local.replies.back().type, RecordedReply::FINAL) << wwt;
+    }
 }
 
 TEST_F(BatchHandler, FreshRequestsAreAnsweredByIndexInOrderThenTiming) {
