@@ -137,6 +137,11 @@ int handshake_handler(void *, std::uint32_t, std::uint32_t version, rpc_args *or
         }
     }
     rpc_release_type_encodings(protocol, count, offers);
+    // Nothing agreed (or nothing offered) is answered with an empty array, not with a null one.
+    if (rc == 0 && reply == nullptr) {
+        reply = static_cast<rpc_type_offer **>(std::calloc(1, sizeof(rpc_type_offer *)));
+        if (reply == nullptr) rc = set_error(err, "rpc_handshake_handler", __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
+    }
     if (rc != 0) {
         free_offers(reply, reply_count);
         return rc;

@@ -142,6 +142,18 @@ TEST(EngineWire, HandshakeAndQuitTravelAsTheirExactBytes) {
     EXPECT_EQ(log_texts(base).back(), "Event\t9\t200\tNormal session termination");
 }
 
+TEST(EngineWire, AHandshakeWithoutOffersGetsAnEmptyArrayAndTheCharset) {
+    // "type encodings" sent as null (present byte 0): nothing is agreed, an empty array comes
+    // back with the engine's charset.
+    RawEngine engine(scratch_dir());
+    const Bytes request = hex("00000002 00000000 00000005 00 0004 02 02 1002 00000001 0804 00 00");
+    engine.send(concat({hex("0000001b"), request}));
+    const Bytes reply = hex("00000002 00000002 00000005 03 ff 02 0804 01 00000000 1008 01 00000004 55544638 00");
+    EXPECT_EQ(to_hex(engine.receive(4 + reply.size())), to_hex(concat({hex("00000022"), reply})));
+    engine.close_input();
+    EXPECT_EQ(engine.wait(), 65);
+}
+
 TEST(EngineWire, AQuitSplitIntoChunksIsOneMessage) {
     // 10 bytes in a continued chunk, the other 8 in the final one.
     RawEngine engine(scratch_dir());
