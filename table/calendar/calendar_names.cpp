@@ -72,36 +72,54 @@ const std::array<std::string_view, 12> month_names = {"january", "february", "ma
                                                        "may",     "june",     "july",      "august",
                                                        "september", "october", "november", "december"};
 
-std::optional<int> month_from_name(std::string_view name) {
-    for (std::size_t i = 0; i < month_names.size(); ++i)
-        if (names_equal(name, month_names[i])) return static_cast<int>(i) + 1;
+const std::array<NumberedName, 12> month_numbers = {{{"january", 1},
+                                                     {"february", 2},
+                                                     {"march", 3},
+                                                     {"april", 4},
+                                                     {"may", 5},
+                                                     {"june", 6},
+                                                     {"july", 7},
+                                                     {"august", 8},
+                                                     {"september", 9},
+                                                     {"october", 10},
+                                                     {"november", 11},
+                                                     {"december", 12}}};
+
+const std::array<NumberedName, 7> weekday_numbers = {{{"sunday", 1},
+                                                      {"monday", 2},
+                                                      {"tuesday", 3},
+                                                      {"wednesday", 4},
+                                                      {"thursday", 5},
+                                                      {"friday", 6},
+                                                      {"saturday", 7}}};
+
+const std::array<NumberedName, 6> fiscal_type_codes = {
+    {{"4-4-5", 1}, {"445", 1}, {"4-5-4", 2}, {"454", 2}, {"5-4-4", 3}, {"544", 3}}};
+
+const std::array<std::string_view, 4> fiscal_type_names = {"", "4-4-5", "4-5-4", "5-4-4"};
+
+namespace {
+template <std::size_t N>
+std::optional<int> number_of(const std::array<NumberedName, N> &table, std::string_view name) {
+    for (const NumberedName &entry : table)
+        if (names_equal(name, entry.name)) return entry.number;
     return std::nullopt;
 }
+} // namespace
+
+std::optional<int> month_from_name(std::string_view name) { return number_of(month_numbers, name); }
 
 const std::array<std::string_view, 8> weekday_names = {"unknown",   "sunday",   "monday", "tuesday",
                                                         "wednesday", "thursday", "friday", "saturday"};
 
-std::optional<int> weekday_number(std::string_view name) {
-    for (std::size_t i = 1; i < weekday_names.size(); ++i)
-        if (names_equal(name, weekday_names[i])) return static_cast<int>(i);
-    return std::nullopt;
-}
+std::optional<int> weekday_number(std::string_view name) { return number_of(weekday_numbers, name); }
 
-std::optional<int> fiscal_type_code(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, int>, 6> codes = {{
-        {"4-4-5", 1}, {"445", 1}, {"4-5-4", 2}, {"454", 2}, {"5-4-4", 3}, {"544", 3}}};
-    for (const auto &[text, code] : codes)
-        if (names_equal(name, text)) return code;
-    return std::nullopt;
-}
+std::optional<int> fiscal_type_code(std::string_view name) { return number_of(fiscal_type_codes, name); }
 
 std::string_view fiscal_type_name(int code) {
-    switch (code) {
-    case 1: return "4-4-5";
-    case 2: return "4-5-4";
-    case 3: return "5-4-4";
-    default: throw VANTREL_INTERNAL_ERROR("Unknown fiscal pattern code " + std::to_string(code));
-    }
+    if (code < 1 || code >= static_cast<int>(fiscal_type_names.size()))
+        throw VANTREL_INTERNAL_ERROR("Unknown fiscal pattern code " + std::to_string(code));
+    return fiscal_type_names[static_cast<std::size_t>(code)];
 }
 
 } // namespace Vantrel::Table::Calendar

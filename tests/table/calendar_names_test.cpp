@@ -45,3 +45,30 @@ TEST(CalendarNames, MonthsWeekdaysPatterns) {
     EXPECT_TRUE(names_equal("Offset July", "OFFSET july"));
     EXPECT_FALSE(names_equal("offset", "offsets"));
 }
+
+// The lookup tables agree with the name lists: every month and weekday name finds its own
+// position, every pattern text its code, and every code its canonical text.
+TEST(CalendarNames, NumberTablesAgreeWithTheNameLists) {
+    ASSERT_EQ(month_numbers.size(), 12u);
+    for (std::size_t i = 0; i < month_numbers.size(); ++i) {
+        EXPECT_EQ(month_numbers[i].name, month_names[i]);
+        EXPECT_EQ(month_numbers[i].number, static_cast<int>(i) + 1);
+        EXPECT_EQ(month_from_name(lower_case(month_names[i])), static_cast<int>(i) + 1);
+    }
+    ASSERT_EQ(weekday_numbers.size(), 7u);
+    for (const NumberedName &entry : weekday_numbers) {
+        EXPECT_EQ(weekday_names[static_cast<std::size_t>(entry.number)], entry.name);
+        std::string shouted(entry.name);
+        for (char &c : shouted) c = static_cast<char>(c - 'a' + 'A');
+        EXPECT_EQ(weekday_number(shouted), entry.number);
+    }
+    for (const NumberedName &entry : fiscal_type_codes) {
+        EXPECT_EQ(fiscal_type_code(entry.name), entry.number);
+        // The canonical text of a code reads back as the same code.
+        EXPECT_EQ(fiscal_type_code(fiscal_type_name(entry.number)), entry.number);
+    }
+    EXPECT_EQ(fiscal_type_names[1], "4-4-5");
+    EXPECT_EQ(fiscal_type_names[2], "4-5-4");
+    EXPECT_THROW(fiscal_type_name(0), InternalError);
+    EXPECT_THROW(fiscal_type_name(4), InternalError);
+}
