@@ -184,6 +184,10 @@ void write_detail_helper(unsigned int row_count, const std::string &path, const 
             throw_assertion_failure("!table_properties.locale().empty()", __FILE__, __LINE__, __PRETTY_FUNCTION__);
     }
     const std::string &locale = table_properties.locale();
+    // Readers refuse a row count of ROW_LIMIT or more, so such a file would be written for nothing.
+    if (row_count >= Ledra::ROW_LIMIT)
+        throw VantrelError("Cannot write " + std::to_string(row_count) + " rows to " + path +
+                           ": a Ledra holds at most " + std::to_string(Ledra::ROW_LIMIT - 1) + " rows");
 
     // 2.
     TimerGuard overall;

@@ -133,6 +133,27 @@ TEST(LedraWriter, WriterPreconditions) {
               "!c.column_properties->string_table_may_be_sparse()");
 }
 
+// A row count that no reader accepts is refused before anything is written; the largest
+// readable count is written and reads back.
+TEST(LedraWriter, RowCountsReadersRefuseAreNotWritten) {
+    const std::string path = new_path("too_many_rows");
+    write_bytes(path, "old content");
+    for (unsigned rows : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rows);
+        EXPECT_EQ(write_error(path, rows, {}),
+                  "Cannot write " + std::to_string(rows) + " rows to " + path + ": a Ledra holds at most 4294967292 rows");
+        EXPECT_EQ(read_bytes(path), "old content");
+    }
+    EXPECT_EQ(write_error(path, 0xFFFFFFFCu, {}), "");
+    const std::string bytes = read_bytes(path);
+    ASSERT_GE(bytes.size(), 24u);
+    std::uint64_t stored = 0;
+    std::memcpy(&stored, bytes.data() + 16, sizeof stored);
+    EXPECT_EQ(stored, 0xFFFFFFFCu);
+    DetailTable table(path, nullptr, quiet_logger());
+    EXPECT_EQ(table.column_count(), 0u);
+}
+
 TEST(LedraWriter, CellWritersMustWriteExactlyTheirCells) {
     const std::string path = new_path("cell_count");
     write_bytes(path, "old content");
