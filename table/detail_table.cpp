@@ -25,6 +25,7 @@ std::string quote(const std::string &text) { return "\"" + text + "\""; }
 // Where a string-table block's content begins, and the column indexes that use it.
 struct StoredStringTables {
     std::vector<const std::byte *> blocks;
+    std::vector<const std::byte *> block_ends;
     std::vector<std::uint32_t> column_table; // per string column, in column order
 };
 
@@ -41,9 +42,11 @@ void read_string_tables(IO::InputStream &stream, IO::MemorySource &source, std::
         if (stream.remaining_limit().value_or(0) < 8u + (has_ordering ? 1u : 0u) + 1u)
             throw IO::CorruptStreamError("corrupt data: string table block too short");
         const std::byte *block = source.pointer();
+        const std::byte *block_end = block + *stream.remaining_limit();
         // Refuses a count above 32 bits and an unknown ordering byte now rather than on first use.
-        DeferredStringTable check(std::string(), has_ordering, mapping, block, logger);
+        DeferredStringTable check(std::string(), has_ordering, mapping, block, logger, block_end);
         out.blocks.push_back(block);
+        out.block_ends.push_back(block_end);
         stream.end_block();
     }
     stream.check_remaining(string_columns, 4, "string table indexes");
@@ -214,8 +217,9 @@ void DetailTable::attach(const std::string &path, Calendar::CalendarManager *man
     const std::string &locale = properties.locale();
     std::vector<StringTable> tables;
     tables.reserve(stored_tables.blocks.size());
-    for (const std::byte *block : stored_tables.blocks)
-        tables.emplace_back(DeferredStringTable(locale, _version >= 5, _mapping, block, logger));
+    for (std::size_t j = 0; j < stored_tables.blocks.size(); ++j)
+        tables.emplace_back(DeferredStringTable(locale, _version >= 5, _mapping, stored_tables.blocks[j], logger,
+                                                stored_tables.block_ends[j]));
     std::size_t string_column = 0;
     for (RawColumn &column : columns) {
         if (!column.type().is_string()) continue;

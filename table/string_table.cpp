@@ -361,11 +361,13 @@ void read_texts(IO::InputStream &stream, std::uint32_t count, const char **texts
 } // namespace
 
 DeferredStringTable::DeferredStringTable(std::string locale, bool has_ordering_byte, std::shared_ptr<MappedFile> file,
-                                         const std::byte *block, Logger logger)
+                                         const std::byte *block, Logger logger, const std::byte *block_end)
     : StringTableBase(std::move(locale), StringOrdering::natural), _has_ordering_byte(has_ordering_byte),
-      _file(std::move(file)), _block(block), _logger(std::move(logger)) {
+      _file(std::move(file)), _block(block), _block_end(block_end ? block_end : _file ? _file->end() : nullptr),
+      _logger(std::move(logger)) {
     VANTREL_ASSERT(_file && _block);
-    IO::MemorySource source(_block, _file->end());
+    VANTREL_ASSERT(_block <= _block_end && _block_end <= _file->end());
+    IO::MemorySource source(_block, _block_end);
     IO::InputStream stream(source, IO::Format::LOCAL);
     _string_count = boost::numeric_cast<std::uint32_t>(IO::binread<std::uint64_t>(stream));
     if (_has_ordering_byte) ordering = ordering_from_byte(IO::binread<std::uint8_t>(stream));
@@ -381,7 +383,7 @@ void DeferredStringTable::for_each_string(const StringCallback &callback) const 
 
 RawStringTable DeferredStringTable::load() const {
     TimerGuard timer;
-    IO::MemorySource source(_block, _file->end());
+    IO::MemorySource source(_block, _block_end);
     IO::InputStream stream(source, IO::Format::LOCAL);
     const auto count = boost::numeric_cast<std::uint32_t>(IO::binread<std::uint64_t>(stream));
     // Each string takes at least one length byte and its NUL: refuse a count the mapping cannot

@@ -159,8 +159,10 @@ public:
     // Reads the count (and the ordering byte when the block has one). A count above 0xFFFFFFFF
     // raises boost::numeric::positive_overflow; an ordering byte other than 0, 1, 2 VantrelError
     // "Unrecognized string ordering value. This Ledra may be too new for this version to use.".
+    // block_end, when given, is where the block's content ends: nothing of the table is read
+    // beyond it (without it, the end of the mapping bounds the reads).
     DeferredStringTable(std::string locale, bool has_ordering_byte, std::shared_ptr<MappedFile> file,
-                        const std::byte *block, Logger logger);
+                        const std::byte *block, Logger logger, const std::byte *block_end = nullptr);
 
     std::uint32_t string_count() const override { return _string_count; }
     // InternalError "deferred string table": the handle loads the table first.
@@ -181,6 +183,7 @@ private:
     bool _has_ordering_byte;
     std::shared_ptr<MappedFile> _file;
     const std::byte *_block;
+    const std::byte *_block_end;
     std::uint32_t _string_count = 0;
     Logger _logger;
     Name _name;

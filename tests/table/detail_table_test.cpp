@@ -174,6 +174,21 @@ TEST(DetailTable, ReaderRefusals) {
     EXPECT_EQ(open_error(missing).rfind(reading(missing, ""), 0), 0u);
 }
 
+// A string table whose lengths promise more bytes than its block holds is refused when it is
+// loaded, even where the bytes after the block (the index and the properties block's length,
+// whose high bytes are zeros) would pass for the missing string and its NUL.
+TEST(DetailTable, StringTablesAreReadInsideTheirBlocks) {
+    FileBuilder b;
+    b.string_tables = {u64(2) + u8(0) + u8(6) + u8(7) + "apple" + '\0'};
+    const std::string path = b.write("string_block");
+    DetailTable table(path, nullptr, quiet_logger());
+    EXPECT_THROW(table.column(1).get_string(0), std::runtime_error);
+    // The whole table in its block reads as ever.
+    FileBuilder whole;
+    DetailTable good(whole.write("string_block_whole"), nullptr, quiet_logger());
+    EXPECT_EQ(std::string(good.column(1).get_string(1).raw()), "apple");
+}
+
 TEST(DetailTable, OpeningTwiceGivesIndependentTables) {
     const std::string path = FileBuilder().write();
     DetailTable a(path, nullptr, quiet_logger());
