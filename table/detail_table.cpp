@@ -62,6 +62,29 @@ bool is_unsigned_four_bytes(std::uint16_t code) {
     return (code & ColumnType::SIGNED_BIT) == 0 && (code & ColumnType::WIDTH_MASK) == 0x10;
 }
 
+// Period cells that an older writer stored as unsigned 4-byte values, copied into signed 4-byte
+// cells: the unsigned null and error sentinels become the signed ones, and a value too large for
+// the signed width (no period index is) becomes the error value rather than a wrong period.
+RawColumn signed_period_cells(const RawColumn &stored) {
+    const std::uint32_t rows = stored.row_count();
+    RawColumn column(stored.name(), stored.type(), rows);
+    const auto *from = static_cast<const std::byte *>(stored.head());
+    auto *to = static_cast<std::byte *>(column.writable_head());
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint32_t v;
+        std::memcpy(&v, from + std::size_t(r) * 4, 4);
+        std::int32_t cell;
+        if (v == 0xFFFFFFFFu)
+            cell = CellSentinels<std::int32_t>::null;
+        else if (v > 0x7FFFFFFFu)
+            cell = CellSentinels<std::int32_t>::error;
+        else
+            cell = static_cast<std::int32_t>(v);
+        std::memcpy(to + std::size_t(r) * 4, &cell, 4);
+    }
+    return column;
+}
+
 } // namespace
 
 DetailTable::DetailTable(const std::string &path, Calendar::CalendarManager *manager, Logger logger) : _path(path) {
@@ -125,9 +148,9 @@ void DetailTable::attach(const std::string &path, Calendar::CalendarManager *man
     // 4. Column list: a name of at least one byte and a code take 7 bytes.
     stream.check_remaining(column_count, 7, "column list");
     std::vector<Name> names;
-    std::vector<std::uint16_t> codes;
     std::vector<ColumnType> types;
     bool badly_encoded_period = false;
+    std::vector<bool> unsigned_period(column_count, false);
     std::size_t string_columns = 0;
     for (std::uint32_t c = 0; c < column_count; ++c) {
         Name name(IO::binread_string(stream));
@@ -138,12 +161,14 @@ void DetailTable::attach(const std::string &path, Calendar::CalendarManager *man
         if (_version >= 5 && (code & 0x8000))
             throw VantrelError("This Ledra is built by 7.2 or newer and column " + quoted(name) +
                                " is 128bit or wider. It cannot be used with this version.");
-        if (interpretation == static_cast<std::uint16_t>(TypeInterpretation::PERIOD) && is_unsigned_four_bytes(code))
-            badly_encoded_period = true;
-        types.emplace_back(code);
+        // Older writers stored some period columns as unsigned 4-byte cells, which no column type
+        // allows: such a column is read as the signed type with its cells re-encoded (below).
+        const bool old_period =
+            interpretation == static_cast<std::uint16_t>(TypeInterpretation::PERIOD) && is_unsigned_four_bytes(code);
+        if (old_period) badly_encoded_period = unsigned_period[c] = true;
+        types.emplace_back(old_period ? static_cast<std::uint16_t>(code | ColumnType::SIGNED_BIT) : code);
         if (types.back().is_string()) ++string_columns;
         names.push_back(std::move(name));
-        codes.push_back(code);
     }
     if (badly_encoded_period) logger.warning(Ledra::BAD_DATE_ENCODING_WARNING, std::string());
     std::uint64_t section_start = record("header", 0);
@@ -175,7 +200,7 @@ void DetailTable::attach(const std::string &path, Calendar::CalendarManager *man
             if (!types[c].is_period()) continue;
             const auto index = IO::binread<std::uint32_t>(stream);
             if (index >= n) throw VANTREL_INTERNAL_ERROR("Bad calendar index");
-            types[c] = ColumnType(codes[c], calendars[index]);
+            types[c] = ColumnType(types[c].code(), calendars[index]);
         }
         stream.end_block();
     }
@@ -191,6 +216,7 @@ void DetailTable::attach(const std::string &path, Calendar::CalendarManager *man
     for (std::uint32_t c = 0; c < column_count; ++c) {
         stream.begin_block();
         columns.push_back(RawColumn::binread(stream, names[c], types[c], rows));
+        if (unsigned_period[c]) columns.back() = signed_period_cells(columns.back());
         stream.end_block();
     }
     stream.end_block();

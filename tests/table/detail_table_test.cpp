@@ -189,6 +189,42 @@ TEST(DetailTable, StringTablesAreReadInsideTheirBlocks) {
     EXPECT_EQ(std::string(good.column(1).get_string(1).raw()), "apple");
 }
 
+// Period columns that older writers stored as unsigned 4-byte cells are read as signed 4-byte
+// period columns whose unsigned null and error cells become the signed sentinels, with one
+// warning for the whole file however many such columns it holds; a correctly encoded file gives
+// no warning.
+TEST(DetailTable, UnsignedPeriodColumnsAreReadWithOneWarning) {
+    auto open = [](const FileBuilder &b, const char *stem, std::vector<std::string> &warnings) {
+        Logger logger(Logger::discard_sink);
+        auto table = std::make_unique<DetailTable>(b.write(stem), nullptr, logger);
+        for (const auto &entry : logger.entries())
+            if (entry.level == LogLevel::WARNING) warnings.push_back(entry.message);
+        return table;
+    };
+    FileBuilder b;
+    b.columns = {{"month", 192 | 16}, {"fruit", STRING_U4}, {"later", 192 | 16 | 3}};
+    b.calendar_index = {0, 0};
+    b.cells[0] = u32(5) + u32(0xFFFFFFFF);
+    b.cells[2] = u32(0xFFFFFFFE) + u32(258);
+    std::vector<std::string> warnings;
+    const auto table = open(b, "unsigned_periods", warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{Ledra::BAD_DATE_ENCODING_WARNING});
+    for (unsigned c : {0u, 2u}) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(table->column(c).type().is_period());
+        EXPECT_TRUE(table->column(c).type().is_signed());
+        EXPECT_EQ(table->column(c).type().width(), 4u);
+        EXPECT_EQ(table->column(c).type().period_calendar()->describe(), "standard year-month");
+    }
+    EXPECT_EQ(table->column(0).get_integer(0).raw(), 5);
+    EXPECT_TRUE(table->column(0).get_integer(1).is_null());
+    EXPECT_TRUE(table->column(2).get_integer(0).is_unknown());
+    EXPECT_EQ(table->column(2).get_integer(1).raw(), 258);
+    std::vector<std::string> none;
+    open(FileBuilder(), "signed_periods", none);
+    EXPECT_EQ(none, std::vector<std::string>{});
+}
+
 TEST(DetailTable, OpeningTwiceGivesIndependentTables) {
     const std::string path = FileBuilder().write();
     DetailTable a(path, nullptr, quiet_logger());
