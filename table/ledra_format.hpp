@@ -11,7 +11,7 @@
 //   block properties {table properties, per column its properties},
 //   block diagnostics {u32 count, key and value strings}.
 // Version 3 puts the string tables right after the column list and has no ordering byte in its
-// string tables; versions 3 and 4 store no name in standard calendar records; version 5 adds the
+// string tables; version 3 stores no name after the code of a calendar record; version 5 adds the
 // ordering byte.
 #pragma once
 
