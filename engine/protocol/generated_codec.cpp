@@ -1,5 +1,7 @@
 #include "engine/protocol/generated_codec.hpp"
 
+#include "engine/protocol/handwritten_codecs.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -577,7 +579,13 @@ int array_decode(const ArrayType &array, const rpc_protocol *protocol, const rpc
         *count = received;
     }
     if (caller_block == nullptr) {
-        *static_cast<void **>(destination) = allocated.release();
+        unsigned char *block = allocated.release();
+        if (inline_form && array.element == nullptr) {
+            // The block may have moved as it grew: hand-written records that link into their
+            // own place get their links renewed where they now lie.
+            link_inline_records(array.element_type, block, received);
+        }
+        *static_cast<void **>(destination) = block;
     }
     return 0;
 }

@@ -518,6 +518,18 @@ void release_view(const rpc_protocol *protocol, std::uint32_t flags, std::int32_
 
 // ---- ts list -------------------------------------------------------------------------------------
 
+// Points every series of a list back at the list, where it lies now.
+void link_series_to_list(ts_list_sub *list) {
+    if (list == nullptr || list->ts_objs == nullptr) {
+        return;
+    }
+    for (std::int32_t i = 0; i < list->ts_obj_count; ++i) {
+        if (list->ts_objs[i] != nullptr) {
+            list->ts_objs[i]->owner_list = list; // a link back, not owned
+        }
+    }
+}
+
 int encode_ts_list(const rpc_protocol *protocol, const rpc_peer_encodings *peer, message_stream *stream,
                    std::uint32_t flags, std::int32_t count, const void *value, err_obj *err) {
     return Rpc::rpcdl_call_type_codec(protocol, peer, KXVP_TS_LIST_SUB, stream, flags, count, value, err);
@@ -531,13 +543,7 @@ int decode_ts_list(const rpc_protocol *protocol, const rpc_peer_encodings *peer,
     }
     auto *list = (flags & caller_storage) ? static_cast<ts_list_sub *>(destination)
                                           : *static_cast<ts_list_sub **>(destination);
-    if (list != nullptr && list->ts_objs != nullptr) {
-        for (std::int32_t i = 0; i < list->ts_obj_count; ++i) {
-            if (list->ts_objs[i] != nullptr) {
-                list->ts_objs[i]->owner_list = list; // a link back, not owned
-            }
-        }
-    }
+    link_series_to_list(list);
     return 0;
 }
 
@@ -546,6 +552,16 @@ void release_ts_list(const rpc_protocol *protocol, std::uint32_t flags, std::int
 }
 
 } // namespace
+
+void link_inline_records(std::uint32_t type, void *block, std::int32_t count) {
+    if (type != KXVP_TS_LIST || block == nullptr) {
+        return;
+    }
+    auto *lists = static_cast<ts_list_sub *>(block);
+    for (std::int32_t i = 0; i < count; ++i) {
+        link_series_to_list(&lists[i]);
+    }
+}
 
 int register_kxvp_handwritten_types() {
     struct Entry {

@@ -57,6 +57,12 @@ struct graph_map_dbobj {
     std::int32_t point_list_count;
 };
 
+// Renews the links that records of a hand-written type held inline keep into their own place:
+// every "ts obj" of a "ts list" points back at its list. An array decoder calls it once its block
+// of `count` records is final, since a block that grew while the records arrived has moved them.
+// Other types hold no such links and are left as they are.
+void link_inline_records(std::uint32_t type, void *block, std::int32_t count);
+
 // Installs the six codecs in the type registry. 0, or the registry's error number.
 int register_kxvp_handwritten_types();
 

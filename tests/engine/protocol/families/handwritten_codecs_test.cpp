@@ -683,6 +683,35 @@ TEST(TsList, EveryDecodedObjectPointsBackToItsList) {
     EXPECT_STREQ(back->ts_objs[2]->name, "series 2");
 }
 
+TEST(TsList, ListsHeldInlineLinkBackToTheirPlaceInTheFinalBlock) {
+    // More lists than a block first holds when the stream cannot tell its length: the block
+    // grows as lists arrive, and every series must still point at its list where it ends up.
+    constexpr std::int32_t lists = 100;
+    auto *block = static_cast<ts_list_sub *>(std::calloc(lists, sizeof(ts_list_sub)));
+    for (std::int32_t i = 0; i < lists; ++i) {
+        block[i].ts_obj_count = 1;
+        block[i].ts_objs = static_cast<ts_obj **>(std::calloc(1, sizeof(ts_obj *)));
+        block[i].ts_objs[0] = static_cast<ts_obj *>(std::calloc(1, sizeof(ts_obj)));
+        block[i].ts_objs[0]->name = new_text("series " + std::to_string(i));
+    }
+    const std::uint16_t array = KXVP_TS_LIST | 0x800;
+    const Bytes bytes = encode_ok(Peer{}, array, block, 2, lists);
+    release_value(protocol(), array, 2, lists, &block);
+
+    for (const bool known_length : {true, false}) {
+        ts_list_sub *back = nullptr;
+        std::int32_t count = 0;
+        Base::ErrorObject err;
+        ASSERT_EQ(decode(Peer{}, array, 2, &count, &back, bytes, err, nullptr, known_length), 0) << err.text();
+        ASSERT_EQ(count, lists);
+        for (std::int32_t i = 0; i < lists; ++i) {
+            ASSERT_NE(back[i].ts_objs[0], nullptr);
+            EXPECT_EQ(back[i].ts_objs[0]->owner_list, &back[i]) << "list " << i << ", length known: " << known_length;
+        }
+        release_value(protocol(), array, 2, count, &back);
+    }
+}
+
 // ---- arrays with their records inline ----------------------------------------------------------------
 
 TEST(InlineArrays, HandWrittenRecordsAreDecodedAndReleasedInTheirPlaces) {
