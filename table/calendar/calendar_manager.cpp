@@ -41,7 +41,7 @@ Calendar &CalendarManager::add(const Name &name, const std::optional<Name> &defi
     return _add_locked(name, definition);
 }
 
-Calendar &CalendarManager::add_anonymous_calendar() {
+Calendar &CalendarManager::new_custom_calendar() {
     std::lock_guard lock(_mutex);
     const std::int32_t n = _anonymous++;
     return _add_locked(Name("custom_calendar:" + std::to_string(n)), std::nullopt);
@@ -63,7 +63,7 @@ std::shared_ptr<const PeriodCalendar> CalendarManager::binread_period_calendar(R
     const std::uint16_t type = read_u16(source);
     if (type != static_cast<std::uint16_t>(CalendarType::CUSTOM))
         return binread_noncustom_period_calendar(source, type, version);
-    Calendar &calendar = add_anonymous_calendar();
+    Calendar &calendar = new_custom_calendar();
     auto table = std::make_unique<WiredCalendarTable>(source, version);
     auto wired = std::make_shared<WiredCalendar>(calendar.name().text(), std::move(table));
     calendar.add_period_calendar(wired);

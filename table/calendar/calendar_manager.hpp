@@ -32,7 +32,7 @@ public:
     // set the name is appended to the recorded names (earlier occurrences removed).
     Calendar &add(const Name &name, const std::optional<Name> &definition = std::nullopt, bool record = false);
     // A new custom calendar "custom_calendar:<n>", n counting from 0 in each manager.
-    Calendar &add_anonymous_calendar();
+    Calendar &new_custom_calendar();
     std::vector<Name> recorded_names() const;
 
     // Reads one stored period-calendar record and returns the period calendar it names.

@@ -51,8 +51,8 @@ TEST(CalendarManager, RegistersTheRuleCalendars) {
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[0].text(), "Other");
     EXPECT_EQ(recorded[1].text(), "retail");
-    EXPECT_EQ(manager.add_anonymous_calendar().name().text(), "custom_calendar:0");
-    EXPECT_EQ(manager.add_anonymous_calendar().name().text(), "custom_calendar:1");
+    EXPECT_EQ(manager.new_custom_calendar().name().text(), "custom_calendar:0");
+    EXPECT_EQ(manager.new_custom_calendar().name().text(), "custom_calendar:1");
 }
 
 TEST(CalendarManager, ReadsRuleCalendarRecords) {
