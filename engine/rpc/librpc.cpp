@@ -259,6 +259,8 @@ void rpc_set_trace(rpc_session *session, rpc_trace_fn callback, void *data) {
 
 int rpc_shutdown(rpc_session *session, err_obj *err) {
     if (session == nullptr || session->transport == nullptr) return 0;
+    // Noted first: the reader may see the connection end before the disconnect below records it.
+    transport_note_local_disconnect(session->transport, 0);
     transport_shutdown(session->transport, 1, err);
     return transport_disconnect(session->transport, 0, err);
 }

@@ -339,6 +339,14 @@ int transport_disconnect(rpc_transport *t, std::uintptr_t channel, err_obj *) {
     return 0;
 }
 
+void transport_note_local_disconnect(rpc_transport *t, std::uintptr_t channel) {
+    if (t == nullptr) return;
+    std::lock_guard lock(t->state_lock);
+    if (std::find(t->locally_disconnected.begin(), t->locally_disconnected.end(), channel) ==
+        t->locally_disconnected.end())
+        t->locally_disconnected.push_back(channel);
+}
+
 int transport_forget_disconnect(rpc_transport *t, std::uintptr_t channel) {
     if (t == nullptr) return 0;
     std::lock_guard lock(t->state_lock);

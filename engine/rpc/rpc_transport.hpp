@@ -133,6 +133,9 @@ int transport_recv_msg(rpc_transport *t, const rpc_decode_context *context, rpc_
 void transport_end_raw_recv(rpc_transport *t);
 int transport_shutdown(rpc_transport *t, int how, err_obj *err);
 int transport_disconnect(rpc_transport *t, std::uintptr_t channel, err_obj *err);
+// Records that this side ends the channel, before anything the reader could see as the peer's
+// doing (a shutdown of the connection), so that the loss is reported as local.
+void transport_note_local_disconnect(rpc_transport *t, std::uintptr_t channel);
 int transport_forget_disconnect(rpc_transport *t, std::uintptr_t channel);
 // Closes the transport, ends its reader and frees it. Called from the reader thread itself it
 // only closes it (the reader ends on its own; the record is not freed).
