@@ -30,6 +30,13 @@ StreamOffset element_bytes(std::size_t element_size, StreamOffset count) {
 
 [[noreturn]] void block_ended_early() { throw CorruptStreamError("block ended early"); }
 
+// No data holds a packet of 2^63 bytes or more (NO_PACKET among them): such a length is damage,
+// and skipping it would ask a source for a count it cannot even express.
+void check_packet_length(StreamOffset length) {
+    if (length > static_cast<StreamOffset>(std::numeric_limits<std::int64_t>::max()))
+        throw CorruptStreamError("corrupt block: invalid packet length");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -127,7 +134,7 @@ void RemoteDecoder::read(void *buffer, std::size_t element_size, StreamOffset co
 StreamOffset RemoteDecoder::_next_packet(std::size_t level) {
     StreamOffset length;
     _read_internal(reinterpret_cast<std::byte *>(&length), sizeof length, level - 1);
-    if (length == NO_PACKET) throw CorruptStreamError("corrupt block: invalid packet length");
+    check_packet_length(length);
     if (length == 0) block_ended_early();
     return length;
 }
@@ -184,7 +191,7 @@ void RemoteDecoder::end_block() {
         StreamOffset length;
         _read_internal(reinterpret_cast<std::byte *>(&length), sizeof length, level);
         if (length == 0) break;
-        if (length == NO_PACKET) throw CorruptStreamError("corrupt block: invalid packet length");
+        check_packet_length(length);
         _skip_internal(length, level);
     }
 }

@@ -325,18 +325,52 @@ TEST(CorruptStream, RemoteDefects) {
 
 TEST(CorruptStream, RemoteEndBlockOverCorruptPackets) {
     // Skipping to the end of a block whose packet claims far more bytes than exist.
-    Memory memory(unhex("00 00 00 00 00 00 00 F0 01 02 03"));
+    const std::string too_long = unhex("00 00 00 00 00 00 00 40 01 02 03");
+    Memory memory(too_long);
     MemorySource source = memory.source();
     InputStream in(source, Format::REMOTE);
     in.begin_block();
     EXPECT_EQ(message_of<std::runtime_error>([&] { in.end_block(); }), "read past end of file");
 
-    // The same through a stream that cannot seek.
-    std::istringstream pipe(unhex("00 00 00 00 00 00 00 F0 01 02 03"));
+    // The same through a stream that cannot seek: it runs out of data.
+    std::istringstream pipe(too_long);
     StdSource piped(pipe, StdSource::NONE);
     InputStream from_pipe(piped, Format::REMOTE);
     from_pipe.begin_block();
-    EXPECT_ANY_THROW(from_pipe.end_block());
+    EXPECT_THROW(from_pipe.end_block(), std::ios_base::failure);
+}
+
+TEST(CorruptStream, PacketLengthsOfTwoToTheSixtyThreeOrMoreAreRefused) {
+    // Such lengths cannot describe real data; skipping them must not reach the source as a count
+    // it cannot express. Whether the length opens the block or follows a skipped packet, and
+    // whether the source is memory or a stream that cannot seek, the error is the same.
+    const char *lengths[] = {"00 00 00 00 00 00 00 80", "00 00 00 00 00 00 00 F0", "FE FF FF FF FF FF FF FF"};
+    for (const char *length : lengths) {
+        const std::string first = unhex(std::string(length) + " 01 02 03");
+        const std::string after_packet = unhex(std::string("01 00 00 00 00 00 00 00 07 ") + length + " 01 02 03");
+        for (const std::string &bytes : {first, after_packet}) {
+            for (bool piped : {false, true}) {
+                Memory memory(bytes);
+                MemorySource from_memory = memory.source();
+                std::istringstream pipe(bytes);
+                StdSource from_pipe(pipe, StdSource::NONE);
+                Source &source = piped ? static_cast<Source &>(from_pipe) : from_memory;
+                InputStream in(source, Format::REMOTE);
+                in.begin_block();
+                EXPECT_EQ(message_of<CorruptStreamError>([&] { in.end_block(); }),
+                          "corrupt block: invalid packet length")
+                    << length << (piped ? " piped" : " in memory");
+            }
+        }
+        // Reading a value meets the same length.
+        Memory memory(first);
+        MemorySource source = memory.source();
+        InputStream in(source, Format::REMOTE);
+        in.begin_block();
+        EXPECT_EQ(message_of<CorruptStreamError>([&] { binread<std::uint8_t>(in); }),
+                  "corrupt block: invalid packet length")
+            << length;
+    }
 }
 
 TEST(CorruptStream, ArrayCountsAreCheckedBeforeAllocating) {
