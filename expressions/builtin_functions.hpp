@@ -14,6 +14,11 @@
 #include <string>
 #include <string_view>
 
+namespace Vantrel::ExpressionSemantics {
+// The catalogue entry of a built-in function.
+struct BuiltinFunction;
+} // namespace Vantrel::ExpressionSemantics
+
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
 inline constexpr std::int32_t builtin_function_count = 282;
@@ -37,14 +42,13 @@ std::string annotated_call_class_name(std::string_view function_name);
 // The annotated nodes and the context they are built in belong to the evaluator.
 class AnnotatedFunctionCall;
 struct AnnotationContext;
-struct BuiltinFunctionDefinition;
 
 // Creates the annotated node of one call: from the annotation context, the call, its identifier,
 // its catalogue entry and the level (parent or top) the annotation passes through unchanged.
 // Ownership of the new node passes to the caller.
 using AnnotatedCallFactory = std::unique_ptr<AnnotatedFunctionCall> (*)(
     AnnotationContext &context, const Expressions::Expression &call, std::int32_t id,
-    const BuiltinFunctionDefinition *definition, int level);
+    const BuiltinFunction *definition, int level);
 
 // The factory of an identifier, or nothing. The slots are filled by the evaluator's annotated
 // call classes as they are registered; until then every slot is empty.
