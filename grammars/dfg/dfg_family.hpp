@@ -18,9 +18,10 @@
 // A concrete member derives from TagClass<Member, Family> (tag_class.hpp) with its
 // `kind_number`; one that has subclasses of its own (add-columns, arrange, filter,
 // internal-window) derives from TagClassWithSubclasses and lists the keywords of its subtree.
-// A member joins the casts with one row, `cast_row<Member>()`, in its root's cast table, and the
-// visits with one entry in its root's `Concrete` list. Keywords of the lists whose class is not
-// yet written pass the keyword tests; casting one is an internal error.
+// A new member is a file of its own plus three rows: a cast row, `cast_row<Member>()`, in its
+// root's cast table (node_casts.cpp and its sisters), an entry (and forward declaration) in its
+// root's `Concrete` list, and its header in dfg_grammar.hpp. Keywords of the lists whose class is
+// not written yet pass the keyword tests; casting one is an internal error.
 #pragma once
 
 #include "grammars/dfg/dfg_kinds.hpp"

@@ -445,6 +445,7 @@ TEST(DfgSetters, CalendarChildren) {
     EXPECT_EQ(calendar->calendar_name(), "c");
     EXPECT_TRUE(calendar->try_validate(TagLogger(nullptr, nullptr)));
     auto custom = CalendarConfig::create("custom");
+    EXPECT_TRUE(custom->periods().empty());
     custom->set_dfg(Dfg::create());
     EXPECT_EQ(custom->to_string(), "calendar \"custom\" {\n  dfg\n}\n");
 }

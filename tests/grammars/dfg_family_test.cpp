@@ -448,6 +448,22 @@ TEST(DfgCasts, OwningCasts) {
     EXPECT_FALSE(Node::from_tag(document.tags()[0])->owned());
 }
 
+// A base class's validation run on a subclass's tag leaves the surplus values, attributes and
+// children to the subclass, whose own validation reports them once.
+TEST(DfgCasts, BaseChecksOnASubclassTag) {
+    SDLDocument document = parse("input-filter `a()` `b()` x=1 {\n  y\n}\naux-table 1 z=2 {\n  w\n}\n");
+    std::vector<std::string> reports;
+    TagLogger logger([&](const Origin &, const std::string &m) { reports.push_back("W " + m); },
+                     [&](const Origin &, const std::string &m) { reports.push_back("E " + m); });
+    EXPECT_TRUE(Filter(document.tags()[0]).try_validate(logger));
+    EXPECT_TRUE(InternalWindow(document.tags()[1]).try_validate(logger));
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_FALSE(Filter::from_tag(document.tags()[0])->try_validate(logger));
+    EXPECT_EQ(reports, (std::vector<std::string>{"E Too many values for 'input-filter'",
+                                                 "W Unexpected attribute 'x' for 'input-filter'",
+                                                 "W Unexpected tag 'y' for 'input-filter'"}));
+}
+
 TEST(DfgCasts, CloneKeepsClassAndKind) {
     SDLDocument document = parse("aux-table name=\"a\" node-id=3\n");
     std::unique_ptr<Node> view = Node::from_tag(document.tags()[0]);
