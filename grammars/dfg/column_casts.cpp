@@ -1,0 +1,17 @@
+// The class of each column keyword within the column-definition family. Several classes share
+// "column"; the casts of the families within choose by kind range.
+#include "grammars/dfg/dfg_grammar.hpp"
+
+namespace Vantrel::Grammars::DFG {
+
+const std::vector<CastRow<ColumnDefinition>> &ColumnDefinition::casts() {
+    static const std::vector<CastRow<ColumnDefinition>> rows{
+        cast_row<AddColumnSpec>(),
+        cast_row<ArrangeDimension>(),
+        cast_row<SummaryColumnSpec>(),
+        cast_row<WindowColumn>(),
+    };
+    return rows;
+}
+
+} // namespace Vantrel::Grammars::DFG

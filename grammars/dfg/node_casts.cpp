@@ -1,0 +1,17 @@
+// The class of each node keyword: one row per node class.
+#include "grammars/dfg/dfg_grammar.hpp"
+
+namespace Vantrel::Grammars::DFG {
+
+const std::vector<CastRow<Node>> &Node::casts() {
+    static const std::vector<CastRow<Node>> rows{
+        cast_row<Input>(),         cast_row<AddColumns>(),     cast_row<Align>(),         cast_row<Arrange>(),
+        cast_row<Concat>(),        cast_row<Filter>(),         cast_row<InputFilter>(),   cast_row<ParentFilter>(),
+        cast_row<LedraOutput>(),   cast_row<Drain>(),          cast_row<DetailWindow>(),  cast_row<SummaryWindow>(),
+        cast_row<InternalWindow>(), cast_row<AuxTable>(),      cast_row<PrejoinWindow>(), cast_row<Summaries>(),
+        cast_row<Within>(),
+    };
+    return rows;
+}
+
+} // namespace Vantrel::Grammars::DFG
