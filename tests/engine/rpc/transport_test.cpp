@@ -149,6 +149,36 @@ TEST(ChunkFraming, APeerClosingInsideAMessageIsATransportFailure) {
     EXPECT_EQ(error_chain(err.get()), (std::vector<int>{100267, 100057}));
 }
 
+TEST(ChunkFraming, TheRestOfAMessageIsReadWholeUpToTheLimit) {
+    Bytes data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13);
+    MemorySink sink;
+    ChunkWriter w;
+    w.begin();
+    ErrorObject err;
+    ASSERT_EQ(w.write(sink, data.data(), data.size(), err), 0);
+    ASSERT_EQ(w.end(sink, err), 0);
+    struct Case {
+        std::size_t limit;
+        int rc;
+    };
+    for (const Case c : {Case{data.size(), 0}, Case{data.size() + 1, 0}, Case{data.size() - 1, -1}}) {
+        MemorySource source(sink.bytes, 1000);
+        ChunkReader r;
+        unsigned char first[3];
+        ASSERT_EQ(r.read_exact(source, first, 3, err), 0);
+        Bytes rest;
+        ErrorObject rest_err;
+        EXPECT_EQ(r.read_rest(source, rest, c.limit - 3, "test", rest_err), c.rc) << c.limit;
+        if (c.rc == 0) {
+            EXPECT_EQ(rest, Bytes(data.begin() + 3, data.end()));
+        } else {
+            EXPECT_EQ(rest_err.number(), 100055);
+            EXPECT_LE(rest.size(), c.limit - 3 + 1) << "never more than one byte past the limit";
+        }
+    }
+}
+
 // ---- transports -------------------------------------------------------------------------------
 
 struct Pipe {
@@ -229,6 +259,37 @@ TEST(Transports, AFailedDecodeSkipsItsMessageAndTheNextOneArrives) {
     EXPECT_EQ(error_chain(closed.get()), (std::vector<int>{100055, 100267, 100057}));
     EXPECT_FALSE(header);
     transport_free(t);
+}
+
+TEST(Transports, AChunkLengthClaimedByThePeerDoesNotSizeTheBuffer) {
+    // The header claims 2^31 - 1 bytes; a short quit request follows and the peer goes away. The
+    // receive buffer may only grow with what arrived.
+    const Bytes wire = concat({hex("7fffffff"), hex("00000004 00000000 00000005 00 20a9 01 00 00")});
+    for (int kind : {int{RPC_TRANSPORT_HANDLES}, int{RPC_TRANSPORT_BYTESTREAM}}) {
+        Pipe in;
+        rpc_transport *t = nullptr;
+        ErrorObject err;
+        ASSERT_EQ(rpc_init_transport(kind, &t, err), 0);
+        if (kind == RPC_TRANSPORT_HANDLES) {
+            rpc_handles_params params{in.read_fd, -1};
+            ASSERT_EQ(transport_connect(t, &params, nullptr, err), 0) << err.text();
+        } else {
+            rpc_bytestream_params params{bytestream_new_handles(in.read_fd, -1, err)};
+            ASSERT_EQ(transport_connect(t, &params, nullptr, err), 0) << err.text();
+        }
+        in.read_fd = -1;
+        ASSERT_EQ(Platform::write_all(in.write_fd, wire.data(), wire.size()), 0);
+        ::close(in.write_fd);
+        in.write_fd = -1;
+        unsigned char number[4];
+        ASSERT_EQ(t->ops->read(t, number, 4, err), 0) << err.text();
+        Bytes rest;
+        ErrorObject rest_err;
+        EXPECT_EQ(t->ops->read_rest(t, rest, t->max_message, rest_err), -1) << kind;
+        EXPECT_EQ(error_chain(rest_err.get()), (std::vector<int>{100267, 100057})) << kind;
+        EXPECT_LE(rest.capacity(), 2 * rpc_chunk_buffer) << kind;
+        transport_free(t);
+    }
 }
 
 TEST(Transports, UnknownKindIsRefused) {
