@@ -46,6 +46,9 @@ TEST(EngineSession, QuitThenCloseEndsNormally) {
     const std::vector<std::string> log = log_texts(base);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Event\t9\t200\tNormal session termination");
+    // Nothing went wrong: the log reports no error, not even about the result cache it lacks.
+    EXPECT_THAT(log, ::testing::Not(Contains(::testing::StartsWith("ERROR"))));
+    EXPECT_THAT(log, Contains(::testing::StartsWith("Running without a data cache: ")));
     EXPECT_TRUE(peer.notices().empty());
 }
 
