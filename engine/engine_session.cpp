@@ -91,6 +91,14 @@ void watchdog_handler(int) { ::_exit(END_SOFTWARE_FAULT); }
 
 bool valid_descriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
+// Standard input and output as found at start-up, before the engine opened any descriptor of its
+// own: 0 when open, else the error number of the test.
+struct StandardHandles {
+    bool checked = false;
+    int error[2] = {0, 0};
+};
+StandardHandles g_standard_handles;
+
 } // namespace
 
 // ---- session end ----------------------------------------------------------------------------------
@@ -255,6 +263,24 @@ unsigned long raise_open_file_limit() {
 
 // ---- start-up -----------------------------------------------------------------------------------
 
+void check_standard_handles() {
+    g_standard_handles = StandardHandles{};
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO})
+        g_standard_handles.error[fd] = valid_descriptor(fd) ? 0 : (errno != 0 ? errno : EBADF);
+    g_standard_handles.checked = true;
+    // A closed standard handle's number would go to the next descriptor opened (the query log):
+    // protocol bytes or diagnostics would land in that file. /dev/null holds each such number.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (valid_descriptor(fd)) continue;
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd < 0) continue;
+        if (null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
+
 int init_session_context(kx_env *env, session_state *state, Base::err_obj *err) {
     env->state = state;
     Base::set_fatal_text_handler(&env->fatal_error_hooks, fatal_text_hook);
@@ -349,8 +375,16 @@ int serve_kxvp_session(kx_env *env, int force, const char *mode, Base::err_obj *
         return Base::ERR_BAD_ARGUMENT;
     }
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-        if (!valid_descriptor(fd)) {
-            Base::errobj_set_errno(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, errno);
+        // After the start-up check a closed handle's number holds /dev/null: what counts is
+        // what the check found.
+        int error = 0;
+        if (g_standard_handles.checked)
+            error = g_standard_handles.error[fd];
+        else if (!valid_descriptor(fd))
+            error = errno;
+        if (error != 0) {
+            Base::errobj_set_errno(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, error);
+            Base::errobj_set_details(err, fd == STDIN_FILENO ? "standard input" : "standard output");
             return Base::ERR_SYSTEM;
         }
     }
@@ -389,6 +423,8 @@ int engine_main(int argc, char **argv) {
     }
     const std::string base_directory = argc > 2 ? argv[2] : "";
 
+    // Before anything opens a descriptor.
+    check_standard_handles();
     raise_open_file_limit();
     install_fault_filter();
 

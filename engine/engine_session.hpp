@@ -28,6 +28,12 @@ inline constexpr std::chrono::milliseconds client_notice_timeout{3000};
 // The whole program: the command line, start-up, the session, the exit code.
 int engine_main(int argc, char **argv);
 
+// Looks at descriptors 0 and 1 before the engine opens any descriptor and keeps what it found
+// for serve_kxvp_session, which fails with 100052 for a handle that was closed. Every closed one
+// of 0, 1 and 2 is then held by /dev/null, so that no descriptor opened later (the query log)
+// takes a standard handle's number.
+void check_standard_handles();
+
 // Opens the KXVP session on the standard handles (mode "sock", compared without regard to case,
 // or `force`): a byte transport over both, the "KXVP" protocol with charset "UTF8" and the
 // engine's handlers, the session as responder with the channel-lost callback and the message
