@@ -86,9 +86,13 @@ TEST(EngineSession, AFaultNotifiesTheClientAndEndsWith68) {
     EXPECT_EQ(notices[0].source, 0);
     EXPECT_EQ(notices[0].reason, 0);
     EXPECT_EQ(notices[0].details, "Software fault");
+    // The report ends the log: the fault, the end of the session, the notice as sent.
     const std::vector<std::string> log = log_texts(base);
-    EXPECT_THAT(log, Contains(::testing::StartsWith("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0xb at 0x")));
-    EXPECT_THAT(log, Contains("Event\t9\t1000\tSoftware fault\tSoftware fault\t"));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_THAT(log[log.size() - 3],
+                ::testing::MatchesRegex("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0xb at 0x[0-9a-f]+  \t"));
+    EXPECT_EQ(log[log.size() - 2], "Event\t9\t1000\tSoftware fault\tSoftware fault\t");
+    EXPECT_EQ(log.back(), "SentMsg\t0x1 [0x20a8] 1  68, 0, 0, Software fault, ");
 }
 
 TEST(EngineSession, ASilentClientCannotHoldTheEndOfTheSession) {
