@@ -3,7 +3,6 @@
 #include "engine/freshness_check.hpp"
 
 #include <atomic>
-#include <stdexcept>
 
 namespace Vantrel::Engine {
 
@@ -40,9 +39,8 @@ public:
         return check_freshness_token(token, reason);
     }
     std::string resolve_reference_path(const std::string &raw_reference_path) override { return raw_reference_path; }
-    std::shared_ptr<DataCache> open_data_cache(const Logger &, const std::string &) override {
-        throw std::runtime_error(result_cache_unavailable);
-    }
+    // No result cache is built into this engine yet: requests run uncached, which is not a failure.
+    std::shared_ptr<DataCache> open_data_cache(const Logger &, const std::string &) override { return nullptr; }
     CompiledCodeCache *make_compiled_code_cache() override { return nullptr; }
     void free_compiled_code_cache(CompiledCodeCache *) override {}
     PlovRequestResult execute_plov(const PlovRequestView &, RequestEnv &, RequestEnv &) override {

@@ -84,7 +84,8 @@ public:
     virtual bool is_token_fresh(const std::string &token, std::string *reason) = 0;
     // The path a request's reference path names, as the file system resolves it.
     virtual std::string resolve_reference_path(const std::string &raw_reference_path) = 0;
-    // Opens the on-disk result cache at the path; throws a std::exception when it cannot.
+    // Opens the on-disk result cache at the path; null when this engine has none to open; throws
+    // a std::exception when it cannot open it.
     virtual std::shared_ptr<DataCache> open_data_cache(const Logger &logger, const std::string &path) = 0;
     // The process-wide compiled-code cache, or null when there is none.
     virtual CompiledCodeCache *make_compiled_code_cache() = 0;

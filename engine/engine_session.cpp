@@ -2,6 +2,7 @@
 
 #include "engine/base/fatal_error.hpp"
 #include "engine/engine_version.hpp"
+#include "engine/fault_report.hpp"
 #include "engine/kxvp_handlers.hpp"
 #include "engine/protocol/protocol_registration.hpp"
 #include "engine/query_log.hpp"
@@ -75,13 +76,17 @@ void fault_signal_handler(int signal, siginfo_t *info, void *) {
 }
 
 void terminate_handler() {
+    // Written without the log lock, like the report that follows: a thread stuck with the lock
+    // cannot hold up the end of the process.
+    session_state *state = state_of(process_session());
+    const int log_fd = state != nullptr ? state->query_log_fd : -1;
     if (std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception &e) {
-            write_log_linef(process_session(), "Uncaught exception: %s", e.what());
+            write_fault_log_line(log_fd, std::string("Uncaught exception: ") + e.what());
         } catch (...) {
-            write_log_line(process_session(), "Uncaught exception of an unknown type");
+            write_fault_log_line(log_fd, "Uncaught exception of an unknown type");
         }
     }
     report_unhandled_exception(SIGABRT, 0);
@@ -90,6 +95,14 @@ void terminate_handler() {
 void watchdog_handler(int) { ::_exit(END_SOFTWARE_FAULT); }
 
 bool valid_descriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// Standard input and output as found at start-up, before the engine opened any descriptor of its
+// own: 0 when open, else the error number of the test.
+struct StandardHandles {
+    bool checked = false;
+    int error[2] = {0, 0};
+};
+StandardHandles g_standard_handles;
 
 } // namespace
 
@@ -136,6 +149,20 @@ int wait_for_session_end(kx_env *env) {
     return reason;
 }
 
+rpc_args *client_term_notify_args(int type, int source, int reason, const char *details, Base::err_obj *err) {
+    char *details_copy = ::strdup(details != nullptr ? details : "");
+    rpc_arg *const list[] = {arg_new_int32("type", type), arg_new_int32("source", source),
+                             arg_new_int32("reason", reason), arg_new_string("details", details_copy), nullptr};
+    rpc_args *arguments = details_copy != nullptr ? rpc_args_from_array(false, list, err) : nullptr;
+    if (arguments == nullptr) {
+        for (rpc_arg *a : list) rpc_arg_free_record(a);
+        std::free(details_copy);
+        if (err != nullptr && err->number == 0)
+            Base::errobj_set(err, routine, __LINE__, Base::ERR_SEVERITY_CRITICAL, Base::ERR_OUT_OF_MEMORY);
+    }
+    return arguments;
+}
+
 int send_client_term_notify(kx_env *env, int type, int source, int reason, const char *details,
                             Base::err_obj *err) {
     session_state *state = state_of(env);
@@ -144,15 +171,8 @@ int send_client_term_notify(kx_env *env, int type, int source, int reason, const
         Base::errobj_set(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, Base::ERR_CONNECTION_CLOSED);
         return Base::ERR_CONNECTION_CLOSED;
     }
-    char *details_copy = ::strdup(details != nullptr ? details : "");
-    rpc_arg *const list[] = {arg_new_int32("type", type), arg_new_int32("source", source),
-                             arg_new_int32("reason", reason), arg_new_string("details", details_copy), nullptr};
-    rpc_args *arguments = rpc_args_from_array(false, list, err);
-    if (arguments == nullptr) {
-        for (rpc_arg *a : list) rpc_arg_free_record(a);
-        std::free(details_copy);
-        return err != nullptr && err->number != 0 ? err->number : Base::ERR_OUT_OF_MEMORY;
-    }
+    rpc_args *arguments = client_term_notify_args(type, source, reason, details, err);
+    if (arguments == nullptr) return err != nullptr && err->number != 0 ? err->number : Base::ERR_OUT_OF_MEMORY;
     rpc_result *result = nullptr;
     // Bounded: a client that does not answer cannot keep the process from ending.
     int rc = rpc_remote_call_timed(session, 0, RPC_MSG_CLIENT_TERM_NOTIFY, 1, arguments, nullptr, nullptr,
@@ -202,27 +222,31 @@ void abort_session(kx_env *env) {
 }
 
 void report_unhandled_exception(unsigned code, unsigned long address) {
+    // Runs inside a signal handler: what it does is async-signal-safe. The log lines and the
+    // notice were made ahead of time (fault_report.hpp); here they are only written.
     static std::atomic<bool> entered{false};
     if (entered.exchange(true)) {
         // Another thread reports already and ends the process.
         for (;;) ::pause();
     }
     g_fault_in_progress.store(true);
-    // Whatever happens below, the process ends with 68 within a bounded time.
-    std::signal(SIGALRM, watchdog_handler);
-    ::alarm(static_cast<unsigned>(client_notice_timeout.count() / 1000 + 3));
+    // A write that blocks (a client that reads nothing more) cannot keep the process alive: it
+    // ends with 68 within a bounded time whatever happens below.
+    struct sigaction watchdog {};
+    watchdog.sa_handler = watchdog_handler;
+    sigemptyset(&watchdog.sa_mask);
+    ::sigaction(SIGALRM, &watchdog, nullptr);
+    ::alarm(static_cast<unsigned>(fault_wire_wait_ms / 1000 + 3));
 
-    static char text[512];
-    std::snprintf(text, sizeof text, "Unhandled exception: 0x%x at 0x%x \n", code,
-                  static_cast<unsigned>(address & 0xffffffffu));
     kx_env *env = process_session();
-    Base::report_event_formatted(env, env != nullptr ? env->event_sinks : nullptr, 1000, "11", "Software fault", "%s",
-                                 text);
-    end_session(env, END_SOFTWARE_FAULT, 0, 0, "Software fault");
+    session_state *state = state_of(env);
+    write_fault_report(state != nullptr ? state->query_log_fd : -1, state != nullptr ? state->rpc_session.load() : nullptr,
+                       code, address);
     ::_exit(END_SOFTWARE_FAULT);
 }
 
 void install_fault_filter() {
+    prepare_fault_lines();
     std::set_terminate(terminate_handler);
     struct sigaction action {};
     action.sa_sigaction = fault_signal_handler;
@@ -255,6 +279,24 @@ unsigned long raise_open_file_limit() {
 
 // ---- start-up -----------------------------------------------------------------------------------
 
+void check_standard_handles() {
+    g_standard_handles = StandardHandles{};
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO})
+        g_standard_handles.error[fd] = valid_descriptor(fd) ? 0 : (errno != 0 ? errno : EBADF);
+    g_standard_handles.checked = true;
+    // A closed standard handle's number would go to the next descriptor opened (the query log):
+    // protocol bytes or diagnostics would land in that file. /dev/null holds each such number.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (valid_descriptor(fd)) continue;
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd < 0) continue;
+        if (null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
+
 int init_session_context(kx_env *env, session_state *state, Base::err_obj *err) {
     env->state = state;
     Base::set_fatal_text_handler(&env->fatal_error_hooks, fatal_text_hook);
@@ -272,6 +314,7 @@ int init_session_context(kx_env *env, session_state *state, Base::err_obj *err) 
 
 void release_session_context(kx_env *env) {
     session_state *state = state_of(env);
+    forget_fault_notice();
     if (process_session() == env) set_process_session(nullptr);
     Base::set_error_hooks(nullptr, nullptr);
     Base::fatal_handlers_free(&env->fatal_error_hooks);
@@ -339,8 +382,14 @@ int serve_kxvp_session_on(kx_env *env, int read_fd, int write_fd, Base::err_obj 
     if (rc != 0) {
         state->rpc_session.store(nullptr);
         rpc_free_session(session);
+        return rc;
     }
-    return rc;
+    // What a fault tells the client is made now: a signal handler cannot build a message.
+    Base::ErrorObject notice_error;
+    if (prepare_fault_notice(session, write_fd, notice_error) != 0)
+        write_log_line(env, "WARNING: a fault could not be told to the client: " +
+                                errobj_text(notice_error.get(), Base::ERRFMT_NO_NUMBER));
+    return 0;
 }
 
 int serve_kxvp_session(kx_env *env, int force, const char *mode, Base::err_obj *err) {
@@ -349,8 +398,16 @@ int serve_kxvp_session(kx_env *env, int force, const char *mode, Base::err_obj *
         return Base::ERR_BAD_ARGUMENT;
     }
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-        if (!valid_descriptor(fd)) {
-            Base::errobj_set_errno(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, errno);
+        // After the start-up check a closed handle's number holds /dev/null: what counts is
+        // what the check found.
+        int error = 0;
+        if (g_standard_handles.checked)
+            error = g_standard_handles.error[fd];
+        else if (!valid_descriptor(fd))
+            error = errno;
+        if (error != 0) {
+            Base::errobj_set_errno(err, routine, __LINE__, Base::ERR_SEVERITY_ERROR, error);
+            Base::errobj_set_details(err, fd == STDIN_FILENO ? "standard input" : "standard output");
             return Base::ERR_SYSTEM;
         }
     }
@@ -389,6 +446,8 @@ int engine_main(int argc, char **argv) {
     }
     const std::string base_directory = argc > 2 ? argv[2] : "";
 
+    // Before anything opens a descriptor.
+    check_standard_handles();
     raise_open_file_limit();
     install_fault_filter();
 

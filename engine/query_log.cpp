@@ -125,19 +125,20 @@ std::string single_line(std::string_view text) {
     return out;
 }
 
+std::string event_line_text(int source, const char *name, int code, const char *text, const char *error_text) {
+    return "Event\t" + std::to_string(source) + "\t" + std::to_string(code) + "\t" +
+           single_line(name == nullptr ? "" : name) + "\t" + single_line(text == nullptr ? "" : text) + "\t" +
+           single_line(error_text == nullptr ? "" : error_text);
+}
+
 void log_event(kx_env *env, int source, const char *name, int code, const char *text, const Base::err_obj *err) {
-    const std::string name_line = single_line(name == nullptr ? "" : name);
-    const std::string text_line = single_line(text == nullptr ? "" : text);
-    std::string error_line;
-    if (err != nullptr && err->number != 0) {
-        char *error_text = nullptr;
-        if (Base::errobj_get_text(err, 15, &error_text) == 0 && error_text != nullptr) {
-            error_line = single_line(error_text);
-            std::free(error_text);
-        }
-    }
-    write_log_linef(env, "Event\t%d\t%d\t%s\t%s\t%s", source, code, name_line.c_str(), text_line.c_str(),
-                    error_line.c_str());
+    session_state *state = state_of(env);
+    if (state == nullptr || state->query_log_fd < 0) return;
+    char *error_text = nullptr;
+    if (err != nullptr && err->number != 0 && Base::errobj_get_text(err, 15, &error_text) != 0) error_text = nullptr;
+    const std::string line = event_line_text(source, name, code, text, error_text);
+    std::free(error_text);
+    write_log_line(env, line);
 }
 
 void log_event_with_error(void *env, int code, const char *source, const char *name, const char *text,
@@ -154,9 +155,14 @@ void log_event_formatted(void *env, int code, const char *source, const char *na
     log_event(static_cast<kx_env *>(env), source == nullptr ? 0 : std::atoi(source), name, code, text, nullptr);
 }
 
+std::string trace_line_text(const char *text, int direction) {
+    return std::string(direction == 2 ? "SentMsg" : "RecvMsg") + "\t" + single_line(text == nullptr ? "" : text);
+}
+
 void trace_message(void *env, void *, const char *text, int direction, int, std::uint32_t, std::uintptr_t) {
-    const std::string line = single_line(text == nullptr ? "" : text);
-    write_log_linef(static_cast<kx_env *>(env), "%s\t%s", direction == 2 ? "SentMsg" : "RecvMsg", line.c_str());
+    session_state *state = state_of(static_cast<kx_env *>(env));
+    if (state == nullptr || state->query_log_fd < 0) return;
+    write_log_line(static_cast<kx_env *>(env), trace_line_text(text, direction));
 }
 
 Logger make_request_logger(kx_env *env) {

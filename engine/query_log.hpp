@@ -35,6 +35,8 @@ std::string single_line(std::string_view text);
 
 // "Event\t<source>\t<code>\t<name>\t<text>\t<error text>"; absent texts are empty.
 void log_event(kx_env *env, int source, const char *name, int code, const char *text, const Base::err_obj *err);
+// The text of such a line, each field made single-line, as it goes into the log.
+std::string event_line_text(int source, const char *name, int code, const char *text, const char *error_text);
 
 // The two event sinks registered in the session context. Their `source` is the decimal text of
 // the event source.
@@ -46,6 +48,8 @@ void log_event_formatted(void *env, int code, const char *source, const char *na
 // The session's message trace: "SentMsg" (direction 2) or "RecvMsg", a tab, the message text.
 void trace_message(void *env, void *session, const char *text, int direction, int keep_alive,
                    std::uint32_t request_number, std::uintptr_t channel);
+// The text of such a line, as it goes into the log.
+std::string trace_line_text(const char *text, int direction);
 
 // A logger whose entries go to the query log: RAW and INFO entries as their message, others as
 // "<LEVEL>: <message>", and a non-empty detail as a line of its own.

@@ -70,6 +70,10 @@ void init_data_cache(kx_env *env) {
     logger.info("Initializing data cache at " + path);
     try {
         std::shared_ptr<DataCache> cache = engine_services().open_data_cache(logger, path);
+        if (cache == nullptr) {
+            logger.info(std::string("Running without a data cache: ") + result_cache_unavailable);
+            return;
+        }
         std::lock_guard lock(services().mutex);
         services().data_cache = std::move(cache);
     } catch (const std::exception &e) {

@@ -199,30 +199,7 @@ std::int64_t remaining(rpc_transport *t) {
 int read_rest(rpc_transport *t, std::vector<unsigned char> &out, std::size_t limit, err_obj *err) {
     ByteState *s = state(t);
     if (s == nullptr) return detail::set_error(err, "bt recv", __LINE__, ERR_SEVERITY_ERROR, 100078);
-    for (;;) {
-        const std::int64_t known = s->reader.remaining();
-        std::size_t step = known >= 0 ? static_cast<std::size_t>(known) : rpc_chunk_buffer;
-        if (known == 0) return 0;
-        if (out.size() + step > limit) step = limit + 1 - out.size();
-        const std::size_t at = out.size();
-        try {
-            out.resize(at + step);
-        } catch (const std::bad_alloc &) {
-            return detail::set_error(err, "bt recv", __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
-        }
-        std::size_t got = 0;
-        if (s->reader.read_some(*s, out.data() + at, step, &got, err) != 0) {
-            out.resize(at);
-            return -1;
-        }
-        out.resize(at + got);
-        if (got == 0) return 0;
-        if (out.size() > limit) {
-            detail::set_error(err, "bt recv", __LINE__, ERR_SEVERITY_ERROR, ERR_DECODE);
-            errobj_set_details(err, ("message longer than " + std::to_string(limit) + " bytes").c_str());
-            return -1;
-        }
-    }
+    return s->reader.read_rest(*s, out, limit, "bt recv", err);
 }
 
 int read_some(rpc_transport *t, void *buffer, std::size_t capacity, std::size_t *got, err_obj *err) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace Vantrel::Rpc::detail {
 
@@ -131,6 +133,37 @@ int ChunkReader::read_exact(ChunkSource &source, void *destination, std::size_t 
         have += got;
     }
     return 0;
+}
+
+int ChunkReader::read_rest(ChunkSource &source, std::vector<unsigned char> &out, std::size_t limit,
+                           const char *routine, err_obj *err) {
+    for (;;) {
+        // A header's length is only a claim: the buffer grows by at most one ring's worth per
+        // step, so memory follows the bytes that really arrive.
+        const std::int64_t known = remaining();
+        if (known == 0) return 0;
+        std::size_t step = known > 0 ? std::min<std::size_t>(static_cast<std::size_t>(known), rpc_chunk_buffer)
+                                     : rpc_chunk_buffer;
+        const std::size_t at = out.size();
+        if (at + step > limit + 1) step = limit + 1 - at; // one byte past the limit tells it was passed
+        try {
+            out.resize(at + step);
+        } catch (const std::bad_alloc &) {
+            return set_error(err, routine, __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
+        }
+        std::size_t got = 0;
+        if (read_some(source, out.data() + at, step, &got, err) != 0) {
+            out.resize(at);
+            return -1;
+        }
+        out.resize(at + got);
+        if (got == 0) return 0;
+        if (out.size() > limit) {
+            set_error(err, routine, __LINE__, ERR_SEVERITY_ERROR, ERR_DECODE);
+            errobj_set_details(err, ("message longer than " + std::to_string(limit) + " bytes").c_str());
+            return -1;
+        }
+    }
 }
 
 int ChunkReader::skip_rest(ChunkSource &source, err_obj *err) {

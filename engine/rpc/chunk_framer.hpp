@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Vantrel::Rpc::detail {
 
@@ -37,6 +38,11 @@ public:
     int read_exact(ChunkSource &source, void *destination, std::size_t n, err_obj *err);
     // Reads up to `capacity` bytes; *got is 0 at the end of the message.
     int read_some(ChunkSource &source, void *destination, std::size_t capacity, std::size_t *got, err_obj *err);
+    // Reads the rest of the current message into `out`, growing it by the bytes that arrive,
+    // never by what a chunk header claims is to come. More than `limit` bytes in all fail with
+    // 100055; `routine` names the caller in the errors.
+    int read_rest(ChunkSource &source, std::vector<unsigned char> &out, std::size_t limit, const char *routine,
+                  err_obj *err);
     // Reads and discards what is left of the current message and starts afresh.
     int skip_rest(ChunkSource &source, err_obj *err);
     // Starts a message whose first header the caller has read already.

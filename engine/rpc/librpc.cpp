@@ -1,6 +1,8 @@
 // Sessions: creation, transports, request numbers, calls (asynchronous, synchronous, bounded),
 // cancellation, shutdown and the end of a session.
 #include "engine/base/err_obj.hpp"
+#include "engine/base/marshal.hpp"
+#include "engine/rpc/chunk_framer.hpp"
 #include "engine/rpc/rpc_internal.hpp"
 #include "engine/rpc/rpccommon_types.hpp"
 #include "engine/rpc/session_internal.hpp"
@@ -310,6 +312,25 @@ int rpc_remote_call_async(rpc_session *session, std::uintptr_t channel, std::uin
                                      progress_data, nullptr, request_number, err);
 }
 
+namespace {
+
+// A request of the session packaged from the arguments and given its request number; null with
+// 100042 wrapped around the cause when the arguments do not fit the message's declaration.
+rpc_message *package_request(rpc_session *session, std::uintptr_t channel, std::uint32_t number,
+                             std::uint32_t version, rpc_args *arguments, const char *routine, err_obj *err) {
+    rpc_message *m = validate_and_package_message(session->protocol, number, version, arguments, false, false, false,
+                                                  false, -1, err);
+    if (m == nullptr) {
+        errobj_wrap(err, routine, __LINE__, ERR_SEVERITY_ERROR, 100042, err);
+        return nullptr;
+    }
+    m->request_number = detail::next_request_number(session);
+    m->channel = channel;
+    return m;
+}
+
+} // namespace
+
 int detail::remote_call_async(rpc_session *session, std::uintptr_t channel, std::uint32_t number,
                               std::uint32_t version, rpc_args *arguments, rpc_reply_fn reply, void *reply_data,
                               rpc_progress_fn progress, void *progress_data,
@@ -317,14 +338,8 @@ int detail::remote_call_async(rpc_session *session, std::uintptr_t channel, std:
                               err_obj *err) {
     if (session == nullptr)
         return detail::set_error(err, "rpc_remote_call_async", __LINE__, ERR_SEVERITY_ERROR, ERR_BAD_ARGUMENT);
-    rpc_message *m = validate_and_package_message(session->protocol, number, version, arguments, false, false, false,
-                                                  false, -1, err);
-    if (m == nullptr) {
-        errobj_wrap(err, "rpc_remote_call_async", __LINE__, ERR_SEVERITY_ERROR, 100042, err);
-        return 100042;
-    }
-    m->request_number = detail::next_request_number(session);
-    m->channel = channel;
+    rpc_message *m = package_request(session, channel, number, version, arguments, "rpc_remote_call_async", err);
+    if (m == nullptr) return 100042;
     detail::trace_message(session, m, 2, true);
     rpc_pending_call *call = nullptr;
     if (reply != nullptr || request_number != nullptr) {
@@ -357,6 +372,51 @@ int detail::remote_call_async(rpc_session *session, std::uintptr_t channel, std:
         }
     }
     if (rc == 0 && request_number != nullptr) *request_number = m->request_number;
+    rpc_message_free(session->protocol, m);
+    return rc;
+}
+
+namespace {
+
+struct VectorSink final : detail::ChunkSink {
+    std::vector<unsigned char> *bytes;
+    explicit VectorSink(std::vector<unsigned char> *b) : bytes(b) {}
+    int write(const void *data, std::size_t length, err_obj *err) override {
+        try {
+            const auto *p = static_cast<const unsigned char *>(data);
+            bytes->insert(bytes->end(), p, p + length);
+        } catch (const std::bad_alloc &) {
+            return detail::set_error(err, "rpc_prepare_call", __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+int rpc_prepare_call(rpc_session *session, std::uint32_t number, std::uint32_t version, rpc_args *arguments,
+                     rpc_prepared_call *out, err_obj *err) {
+    if (session == nullptr || out == nullptr)
+        return detail::set_error(err, "rpc_prepare_call", __LINE__, ERR_SEVERITY_ERROR, ERR_BAD_ARGUMENT);
+    rpc_message *m = package_request(session, 0, number, version, arguments, "rpc_prepare_call", err);
+    if (m == nullptr) return 100042;
+    memory_stream encoded;
+    memory_stream_init(&encoded, nullptr, 0);
+    rpc_prepared_call made;
+    made.request_number = m->request_number;
+    int rc = rpcdl_encode_msg(session->protocol, &encoded.stream, m, err) == 0 ? 0 : ERR_ENCODE;
+    if (rc == 0) {
+        detail::ChunkWriter writer;
+        VectorSink sink(&made.framed);
+        writer.begin();
+        if (writer.write(sink, encoded.out, encoded.out_size, err) != 0 || writer.end(sink, err) != 0)
+            rc = err != nullptr && err->number != 0 ? err->number : ERR_OUT_OF_MEMORY;
+    }
+    if (rc == 0) {
+        made.trace = rpcdl_describe(session->protocol, m, true);
+        *out = std::move(made);
+    }
+    memory_stream_free(&encoded);
     rpc_message_free(session->protocol, m);
     return rc;
 }

@@ -256,26 +256,7 @@ int read_some(rpc_transport *t, void *buffer, std::size_t capacity, std::size_t 
 int read_rest(rpc_transport *t, std::vector<unsigned char> &out, std::size_t limit, err_obj *err) {
     MultiState *s = state(t);
     if (s->receive_entry == nullptr) return 0;
-    for (;;) {
-        const std::size_t at = out.size();
-        try {
-            out.resize(at + rpc_chunk_buffer);
-        } catch (const std::bad_alloc &) {
-            return detail::set_error(err, "multi_fd_recv", __LINE__, ERR_SEVERITY_CRITICAL, ERR_OUT_OF_MEMORY);
-        }
-        std::size_t got = 0;
-        if (s->reader.read_some(*s->receive_entry, out.data() + at, rpc_chunk_buffer, &got, err) != 0) {
-            out.resize(at);
-            return -1;
-        }
-        out.resize(at + got);
-        if (got == 0) return 0;
-        if (out.size() > limit) {
-            detail::set_error(err, "multi_fd_recv", __LINE__, ERR_SEVERITY_ERROR, ERR_DECODE);
-            errobj_set_details(err, ("message longer than " + std::to_string(limit) + " bytes").c_str());
-            return -1;
-        }
-    }
+    return s->reader.read_rest(*s->receive_entry, out, limit, "multi_fd_recv", err);
 }
 
 int end_receive(rpc_transport *t, std::uintptr_t *channel, err_obj *err) {

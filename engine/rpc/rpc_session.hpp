@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Vantrel::Rpc {
 
@@ -79,6 +80,19 @@ int rpc_call(rpc_session *session, std::uint32_t number, std::uint32_t version, 
              rpc_result **final_result, err_obj *err);
 // Cancels a pending call: unregisters it and sends the abort message. 0 also when none pends.
 int rpc_abort(rpc_session *session, std::uint32_t request_number, err_obj *err);
+
+// A request made ready ahead of time, so that it can go out later from where nothing may be
+// allocated or locked (a fault handler): packaged, numbered and framed for channel 0 of a
+// chunk-framed connection.
+struct rpc_prepared_call {
+    std::vector<unsigned char> framed; // the bytes exactly as they go on the connection
+    std::string trace;                 // the message's trace text (full form)
+    std::uint32_t request_number = 0;
+};
+// Prepares the request with a request number of its own; no reply is awaited for it. Whoever
+// sends the bytes seizes the connection first (transport_seize_wire). 0 or an error number.
+int rpc_prepare_call(rpc_session *session, std::uint32_t number, std::uint32_t version, rpc_args *arguments,
+                     rpc_prepared_call *out, err_obj *err);
 
 // ---- what handlers use --------------------------------------------------------------------------
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unistd.h>
 
 namespace Vantrel::Rpc {
 
@@ -86,6 +88,20 @@ void disconnect_locked(rpc_transport *t, std::unique_lock<std::mutex> &lock, std
         }
         t->disconnect_event.wait_for(lock, std::chrono::milliseconds(100));
     }
+}
+
+constexpr int wire_seized = -1;
+
+// The sending thread marks the connection as its own while its message goes out (under the state
+// lock, so only a seize can compete). False when the connection has been seized.
+bool claim_wire(rpc_transport *t) {
+    int expected = 0;
+    return t->wire_holder.compare_exchange_strong(expected, static_cast<int>(::gettid()));
+}
+
+void release_wire(rpc_transport *t) {
+    int expected = static_cast<int>(::gettid());
+    t->wire_holder.compare_exchange_strong(expected, 0); // a seized connection stays seized
 }
 
 } // namespace
@@ -188,7 +204,14 @@ int transport_send_msg(rpc_transport *t, const rpc_protocol *protocol, rpc_messa
         detail::set_error(err, "transport_send_msg", __LINE__, ERR_SEVERITY_ERROR, 100078);
         return -1;
     }
+    if (!claim_wire(t)) {
+        t->state_lock.unlock();
+        detail::set_error(err, "transport_send_msg", __LINE__, ERR_SEVERITY_ERROR, 100043);
+        errobj_set_details(err, "the connection is taken for a last message");
+        return -1;
+    }
     if (t->ops->begin_send(t, m->channel, err) != 0) {
+        release_wire(t);
         t->state_lock.unlock();
         detail::wrap_error(err, "transport_send_msg", __LINE__, ERR_SEVERITY_ERROR, 100043);
         errobj_set_details(err, unparsed);
@@ -197,15 +220,17 @@ int transport_send_msg(rpc_transport *t, const rpc_protocol *protocol, rpc_messa
     if (rpcdl_encode_msg(protocol, t->stream, m, err) != 0) {
         ErrorObject secondary;
         if (t->ops->abort_send(t, secondary) != 0) errobj_set_secondary(err, secondary);
+        release_wire(t);
         t->state_lock.unlock();
         return -1;
     }
     if (rpc_message_is_raw_reply(m)) {
         t->raw_send_open = 1;
         t->raw_send_owner = std::this_thread::get_id();
-        return 0; // the state lock stays held until transport_end_raw_send
+        return 0; // the state lock and the connection stay held until transport_end_raw_send
     }
     const int rc = t->ops->end_send(t, err);
+    release_wire(t);
     t->state_lock.unlock();
     if (rc != 0) {
         detail::wrap_error(err, "transport_send_msg", __LINE__, ERR_SEVERITY_ERROR, 100043);
@@ -233,8 +258,23 @@ int transport_end_raw_send(rpc_transport *t, err_obj *err) {
     }
     t->raw_send_open = 0;
     t->raw_send_owner = std::thread::id();
+    release_wire(t);
     t->state_lock.unlock();
     return rc;
+}
+
+bool transport_seize_wire(rpc_transport *t, int wait_ms) {
+    if (t == nullptr) return false;
+    const int self = static_cast<int>(::gettid());
+    for (int waited = 0;; ++waited) {
+        int expected = 0;
+        if (t->wire_holder.compare_exchange_strong(expected, wire_seized)) return true;
+        // Seized already, or this very thread was interrupted inside a message that it can
+        // never finish now: nothing may go in between.
+        if (expected == wire_seized || expected == self || waited >= wait_ms) return false;
+        const timespec one_ms{0, 1000000};
+        ::nanosleep(&one_ms, nullptr);
+    }
 }
 
 int transport_recv_msg(rpc_transport *t, const rpc_decode_context *context, rpc_message **out, bool *header_read,

@@ -10,6 +10,7 @@
 #include "engine/base/bytestream.hpp"
 #include "engine/rpc/rpcdl.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -119,6 +120,10 @@ struct rpc_transport {
     std::mutex receive_lock;
     std::condition_variable receive_event;
     std::size_t max_message = 256u << 20; // longest incoming message (raw data aside)
+    // Who writes on the connection: 0 nobody, else the kernel thread id of the thread whose
+    // message is on its way out, or -1 once the connection is seized for a last message
+    // (transport_seize_wire). Atomic, so that a signal handler can take it without a lock.
+    std::atomic<int> wire_holder{0};
 };
 
 int rpc_init_transport(int kind, rpc_transport **out, err_obj *err);
@@ -126,6 +131,12 @@ int transport_connect(rpc_transport *t, const void *params, std::uintptr_t *chan
 int transport_set_readiness(rpc_transport *t, bool ready, err_obj *err);
 int transport_wait_for_ready(rpc_transport *t, err_obj *err);
 int transport_send_msg(rpc_transport *t, const rpc_protocol *protocol, rpc_message *message, err_obj *err);
+// Takes the connection for good, so that the calling thread can write one last whole message on
+// its descriptor itself: waits up to `wait_ms` milliseconds for a message another thread is
+// writing to be complete. False when the calling thread is itself in the middle of a message,
+// when the wait runs out or when the connection was seized already. Afterwards every send fails.
+// Async-signal-safe (atomics and nanosleep only): made for fault handlers.
+bool transport_seize_wire(rpc_transport *t, int wait_ms);
 message_stream *transport_raw_stream(rpc_transport *t, err_obj *err);
 int transport_end_raw_send(rpc_transport *t, err_obj *err);
 int transport_recv_msg(rpc_transport *t, const rpc_decode_context *context, rpc_message **out, bool *header_read,

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,17 +49,28 @@ inline std::vector<std::string> log_texts(const std::string &base) {
 
 struct ProgramRun {
     int exit_code = -1;
-    std::string output;
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
-// Runs a program with its standard output on a pipe; standard input is /dev/null.
-inline ProgramRun run_program(std::vector<std::string> argv) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) std::abort();
+// Runs a program with standard input on /dev/null and its standard output and error on pipes;
+// each descriptor in `closed` (0, 1 or 2) is closed in the program instead.
+inline ProgramRun run_program(std::vector<std::string> argv, const std::vector<int> &closed = {}) {
+    auto is_closed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (is_closed(STDIN_FILENO))
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    for (const auto &[fd, pipe_fd] : {std::pair{STDOUT_FILENO, out[1]}, std::pair{STDERR_FILENO, err[1]}}) {
+        if (is_closed(fd))
+            posix_spawn_file_actions_addclose(&actions, fd);
+        else
+            posix_spawn_file_actions_adddup2(&actions, pipe_fd, fd);
+    }
     std::vector<char *> args;
     for (std::string &a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -64,22 +78,38 @@ inline ProgramRun run_program(std::vector<std::string> argv) {
     const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    ::close(err[1]);
     ProgramRun run;
-    if (rc != 0) {
-        ::close(out[0]);
-        return run;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        run.output.append(buffer, static_cast<std::size_t>(n));
+    if (rc == 0) {
+        // Both pipes at once, so that a full one cannot stall the program.
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        std::string *texts[2] = {&run.output, &run.errors};
+        int open_pipes = 2;
+        while (open_pipes > 0) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+                char buffer[4096];
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    fds[i].fd = -1;
+                    --open_pipes;
+                    continue;
+                }
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::close(err[0]);
     return run;
 }
 

@@ -1,6 +1,8 @@
 // The engine program end to end: its command line, how a session ends, the query log.
 #include "e2e_support.hpp"
 
+#include "engine/rpc/rpc_client.hpp"
+
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -46,6 +48,9 @@ TEST(EngineSession, QuitThenCloseEndsNormally) {
     const std::vector<std::string> log = log_texts(base);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Event\t9\t200\tNormal session termination");
+    // Nothing went wrong: the log reports no error, not even about the result cache it lacks.
+    EXPECT_THAT(log, ::testing::Not(Contains(::testing::StartsWith("ERROR"))));
+    EXPECT_THAT(log, Contains(::testing::StartsWith("Running without a data cache: ")));
     EXPECT_TRUE(peer.notices().empty());
 }
 
@@ -81,9 +86,13 @@ TEST(EngineSession, AFaultNotifiesTheClientAndEndsWith68) {
     EXPECT_EQ(notices[0].source, 0);
     EXPECT_EQ(notices[0].reason, 0);
     EXPECT_EQ(notices[0].details, "Software fault");
+    // The report ends the log: the fault, the end of the session, the notice as sent.
     const std::vector<std::string> log = log_texts(base);
-    EXPECT_THAT(log, Contains(::testing::StartsWith("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0xb at 0x")));
-    EXPECT_THAT(log, Contains("Event\t9\t1000\tSoftware fault\tSoftware fault\t"));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_THAT(log[log.size() - 3],
+                ::testing::MatchesRegex("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0xb at 0x[0-9a-f]+  \t"));
+    EXPECT_EQ(log[log.size() - 2], "Event\t9\t1000\tSoftware fault\tSoftware fault\t");
+    EXPECT_EQ(log.back(), "SentMsg\t0x1 [0x20a8] 1  68, 0, 0, Software fault, ");
 }
 
 TEST(EngineSession, ASilentClientCannotHoldTheEndOfTheSession) {
@@ -98,6 +107,70 @@ TEST(EngineSession, ASilentClientCannotHoldTheEndOfTheSession) {
     EXPECT_EQ(peer.wait(), 68);
     peer.release_notices();
     EXPECT_EQ(peer.notices().size(), 1u);
+}
+
+TEST(EngineStartUp, AClosedStandardInputOrOutputFailsTheStart) {
+    // The handles are looked at before the query log opens: the log cannot take the number of a
+    // closed one and receive the session's bytes in its place.
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO}) {
+        const std::string base = scratch_dir();
+        const ProgramRun run = run_program({ZEPHRA_ENGINE_PATH, "go", base}, {closed});
+        EXPECT_EQ(run.exit_code, 100052 & 0xff) << closed;
+        EXPECT_THAT(run.errors, ::testing::StartsWith("zephra-engine: Start-up failed:\n")) << closed;
+        EXPECT_THAT(run.errors, HasSubstr("System error: ")) << closed;
+        EXPECT_THAT(run.errors, HasSubstr("Bad file descriptor")) << closed;
+        EXPECT_EQ(run.output, "") << closed;
+        // The log holds its own lines only, and no session ran.
+        const std::string text = read_file(base + "/logs/query.log");
+        EXPECT_THAT(text, HasSubstr("\tInfo\tThis is zephra-engine ")) << closed;
+        for (const std::string &line : log_texts(base)) EXPECT_THAT(line, ::testing::Not(::testing::StartsWith("Event"))) << closed;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\t.*"))
+                << closed;
+    }
+}
+
+TEST(EngineStartUp, AClosedStandardErrorIsHeldByTheNullDevice) {
+    // Without standard error the query log would take descriptor 2, and with it whatever the
+    // engine writes as diagnostics.
+    const std::string base = scratch_dir();
+    int to_engine[2], from_engine[2];
+    ASSERT_EQ(::pipe2(to_engine, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_engine, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_engine[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_engine[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    std::string program = ZEPHRA_ENGINE_PATH, go = "go", directory = base;
+    char *argv[] = {program.data(), go.data(), directory.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_engine[0]);
+    ::close(from_engine[1]);
+    {
+        auto session = Rpc::Session::over_handles(from_engine[0], to_engine[1]);
+        // The engine answers: its start-up is over.
+        EXPECT_EQ(session->handshake(), "UTF8");
+        auto link = [&](int fd) {
+            char target[4096];
+            const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            return n < 0 ? std::string() : std::string(target, static_cast<std::size_t>(n));
+        };
+        EXPECT_EQ(link(STDERR_FILENO), "/dev/null");
+        // Standard output carries no stray text either: it is standard error's copy.
+        EXPECT_EQ(link(STDOUT_FILENO), "/dev/null");
+        session->shutdown();
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 65);
+    EXPECT_EQ(log_texts(base).back(), "Event\t9\t500\tClient lost\t\t");
 }
 
 TEST(QueryLog, StartsWithTheVersionIsPrivateAndTruncatedAtEveryStart) {

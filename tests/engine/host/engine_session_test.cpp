@@ -125,19 +125,11 @@ TEST(FaultFilterDeathTest, AnUncaughtExceptionEndsTheSessionAsASoftwareFault) {
     const std::string base = Testing::make_scratch_dir();
     EXPECT_EXIT(
         {
-            static session_state state;
-            static kx_env env;
-            Base::ErrorObject err;
-            init_session_context(&env, &state, err);
-            state.base_directory = base;
-            open_query_log(&env);
-            install_fault_filter();
+            Testing::start_process_session(base);
             std::thread([] { throw std::runtime_error("boom"); }).join();
         },
         ::testing::ExitedWithCode(68), "");
-    std::vector<std::string> texts;
-    for (const std::string &line : Testing::split_lines(Testing::read_file(base + "/logs/query.log")))
-        texts.push_back(Testing::after_timestamp(line));
+    const std::vector<std::string> texts = Testing::log_texts_under(base);
     EXPECT_THAT(texts, Contains("Uncaught exception: boom"));
     EXPECT_THAT(texts, Contains("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0x6 at 0x0  \t"));
     EXPECT_EQ(texts.back(), "Event\t9\t1000\tSoftware fault\tSoftware fault\t");

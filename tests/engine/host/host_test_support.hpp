@@ -5,6 +5,7 @@
 
 #include "common/byte_stream.hpp"
 #include "engine/base/err_obj.hpp"
+#include "engine/engine_session.hpp"
 #include "engine/engine_services.hpp"
 #include "engine/query_log.hpp"
 #include "engine/request_environment.hpp"
@@ -55,6 +56,39 @@ inline std::vector<std::string> split_lines(const std::string &text) {
 inline std::string after_timestamp(const std::string &line) {
     const std::size_t tab = line.find('\t');
     return tab == std::string::npos ? line : line.substr(tab + 1);
+}
+
+// The query log's lines under the base directory, timestamps removed.
+inline std::vector<std::string> log_texts_under(const std::string &base) {
+    std::vector<std::string> texts;
+    for (const std::string &line : split_lines(read_file(base + "/logs/query.log"))) texts.push_back(after_timestamp(line));
+    return texts;
+}
+
+// For the child of a death test: the process's session context as `main` builds it (in static
+// storage, with hooks, locks and the process session pointer), its query log under `base`, the
+// fault filter installed.
+inline kx_env &start_process_session(const std::string &base) {
+    static session_state state;
+    static kx_env env;
+    Base::ErrorObject err;
+    if (init_session_context(&env, &state, err) != 0) std::abort();
+    state.base_directory = base;
+    open_query_log(&env);
+    install_fault_filter();
+    return env;
+}
+
+// Another thread takes the session's log lock and never lets it go (stuck, or interrupted with
+// the lock held); returns once the lock is held.
+inline void hold_log_lock_for_good(session_state &state) {
+    static std::atomic<bool> held{false};
+    std::thread([&state] {
+        Base::os_mutex_lock(&state.log_mutex);
+        held.store(true);
+        for (;;) ::pause();
+    }).detach();
+    while (!held.load()) std::this_thread::yield();
 }
 
 // A session context as `main` builds it, with its query log under a scratch base directory.

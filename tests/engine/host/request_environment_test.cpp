@@ -143,13 +143,23 @@ TEST_F(RequestEnvironment, AFreshSharedPlanCacheReplacesTheOldOne) {
 }
 
 TEST_F(RequestEnvironment, DataCacheFailureIsLoggedAndTheEngineGoesOn) {
+    ServicesScope scope(services); // no cache object: opening the cache throws "no cache here"
     init_process_services(&session.env);
     EXPECT_EQ(data_cache(), nullptr);
     EXPECT_TRUE(parallelism_cap_present());
     EXPECT_TRUE(session.log_has("Initializing data cache at " + session.state.base_directory + "/cache/data"));
-    EXPECT_TRUE(session.log_has(std::string("ERROR: Cannot initialize data cache: ") + result_cache_unavailable));
+    EXPECT_TRUE(session.log_has("\tERROR: Cannot initialize data cache: no cache here\n"));
     release_process_services();
     EXPECT_FALSE(parallelism_cap_present());
+}
+
+TEST_F(RequestEnvironment, AnEngineWithoutAResultCacheStartsWithoutAnError) {
+    // The engine's own services have no result cache yet: that is how it runs, not a failure.
+    init_process_services(&session.env);
+    EXPECT_EQ(data_cache(), nullptr);
+    EXPECT_TRUE(session.log_has("\tInitializing data cache at " + session.state.base_directory + "/cache/data\n"));
+    EXPECT_TRUE(session.log_has(std::string("\tRunning without a data cache: ") + result_cache_unavailable + "\n"));
+    EXPECT_FALSE(session.log_has("ERROR")) << session.log_text();
 }
 
 TEST_F(RequestEnvironment, WithoutABaseDirectoryTheDataCacheIsSkipped) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +151,36 @@ TEST(ChunkFraming, APeerClosingInsideAMessageIsATransportFailure) {
     EXPECT_EQ(error_chain(err.get()), (std::vector<int>{100267, 100057}));
 }
 
+TEST(ChunkFraming, TheRestOfAMessageIsReadWholeUpToTheLimit) {
+    Bytes data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13);
+    MemorySink sink;
+    ChunkWriter w;
+    w.begin();
+    ErrorObject err;
+    ASSERT_EQ(w.write(sink, data.data(), data.size(), err), 0);
+    ASSERT_EQ(w.end(sink, err), 0);
+    struct Case {
+        std::size_t limit;
+        int rc;
+    };
+    for (const Case c : {Case{data.size(), 0}, Case{data.size() + 1, 0}, Case{data.size() - 1, -1}}) {
+        MemorySource source(sink.bytes, 1000);
+        ChunkReader r;
+        unsigned char first[3];
+        ASSERT_EQ(r.read_exact(source, first, 3, err), 0);
+        Bytes rest;
+        ErrorObject rest_err;
+        EXPECT_EQ(r.read_rest(source, rest, c.limit - 3, "test", rest_err), c.rc) << c.limit;
+        if (c.rc == 0) {
+            EXPECT_EQ(rest, Bytes(data.begin() + 3, data.end()));
+        } else {
+            EXPECT_EQ(rest_err.number(), 100055);
+            EXPECT_LE(rest.size(), c.limit - 3 + 1) << "never more than one byte past the limit";
+        }
+    }
+}
+
 // ---- transports -------------------------------------------------------------------------------
 
 struct Pipe {
@@ -229,6 +261,112 @@ TEST(Transports, AFailedDecodeSkipsItsMessageAndTheNextOneArrives) {
     EXPECT_EQ(error_chain(closed.get()), (std::vector<int>{100055, 100267, 100057}));
     EXPECT_FALSE(header);
     transport_free(t);
+}
+
+TEST(Transports, AChunkLengthClaimedByThePeerDoesNotSizeTheBuffer) {
+    // The header claims 2^31 - 1 bytes; a short quit request follows and the peer goes away. The
+    // receive buffer may only grow with what arrived.
+    const Bytes wire = concat({hex("7fffffff"), hex("00000004 00000000 00000005 00 20a9 01 00 00")});
+    for (int kind : {int{RPC_TRANSPORT_HANDLES}, int{RPC_TRANSPORT_BYTESTREAM}}) {
+        Pipe in;
+        rpc_transport *t = nullptr;
+        ErrorObject err;
+        ASSERT_EQ(rpc_init_transport(kind, &t, err), 0);
+        if (kind == RPC_TRANSPORT_HANDLES) {
+            rpc_handles_params params{in.read_fd, -1};
+            ASSERT_EQ(transport_connect(t, &params, nullptr, err), 0) << err.text();
+        } else {
+            rpc_bytestream_params params{bytestream_new_handles(in.read_fd, -1, err)};
+            ASSERT_EQ(transport_connect(t, &params, nullptr, err), 0) << err.text();
+        }
+        in.read_fd = -1;
+        ASSERT_EQ(Platform::write_all(in.write_fd, wire.data(), wire.size()), 0);
+        ::close(in.write_fd);
+        in.write_fd = -1;
+        unsigned char number[4];
+        ASSERT_EQ(t->ops->read(t, number, 4, err), 0) << err.text();
+        Bytes rest;
+        ErrorObject rest_err;
+        EXPECT_EQ(t->ops->read_rest(t, rest, t->max_message, rest_err), -1) << kind;
+        EXPECT_EQ(error_chain(rest_err.get()), (std::vector<int>{100267, 100057})) << kind;
+        EXPECT_LE(rest.capacity(), 2 * rpc_chunk_buffer) << kind;
+        transport_free(t);
+    }
+}
+
+// A transport of the handles kind writing into a pipe that the test reads.
+struct WritingTransport {
+    ProtocolCopy protocol;
+    Pipe to_peer;
+    rpc_transport *t = nullptr;
+    WritingTransport() {
+        ErrorObject err;
+        if (rpc_init_transport(RPC_TRANSPORT_HANDLES, &t, err) != 0) std::abort();
+        rpc_handles_params params{-1, to_peer.write_fd};
+        if (transport_connect(t, &params, nullptr, err) != 0) std::abort();
+        to_peer.write_fd = -1;
+    }
+    ~WritingTransport() { transport_free(t); }
+    // The bytes written so far (the pipe is read without waiting).
+    Bytes written() {
+        Bytes out;
+        const int flags = ::fcntl(to_peer.read_fd, F_GETFL);
+        ::fcntl(to_peer.read_fd, F_SETFL, flags | O_NONBLOCK);
+        unsigned char buffer[4096];
+        for (ssize_t n; (n = ::read(to_peer.read_fd, buffer, sizeof buffer)) > 0;) out.insert(out.end(), buffer, buffer + n);
+        ::fcntl(to_peer.read_fd, F_SETFL, flags);
+        return out;
+    }
+    int send_quit(std::uint32_t number, ErrorObject &err) {
+        rpc_message *m = validate_and_package_message(protocol, RPC_MSG_QUIT, 1, nullptr, false, false, false, false, -1, err);
+        m->request_number = number;
+        const int rc = transport_send_msg(t, protocol, m, err);
+        rpc_message_free(protocol, m);
+        return rc;
+    }
+    // Opens a raw-data reply: its message stays on its way out until transport_end_raw_send.
+    int open_raw_reply(ErrorObject &err) {
+        rpc_message *m = rpc_message_new(err);
+        m->flags = bitset_new(rpc_flag_bits);
+        bitset_set(m->flags, RPC_BIT_REPLY);
+        bitset_set(m->flags, RPC_BIT_RAW);
+        m->request_number = 6;
+        const int rc = transport_send_msg(t, protocol, m, err);
+        rpc_message_free(protocol, m);
+        return rc;
+    }
+};
+
+TEST(Transports, ASeizedConnectionTakesNoFurtherMessage) {
+    WritingTransport w;
+    ErrorObject err;
+    ASSERT_EQ(w.send_quit(4, err), 0) << err.text();
+    EXPECT_EQ(w.written().size(), 22u);
+    EXPECT_TRUE(transport_seize_wire(w.t, 0));
+    EXPECT_FALSE(transport_seize_wire(w.t, 0)) << "seized once for good";
+    ErrorObject refused;
+    EXPECT_EQ(w.send_quit(8, refused), -1);
+    EXPECT_EQ(refused.number(), 100043);
+    EXPECT_TRUE(w.written().empty()) << "nothing goes out after the seize";
+}
+
+TEST(Transports, AMessageOnItsWayOutIsNeverCutBySeizingTheConnection) {
+    WritingTransport w;
+    ErrorObject err;
+    // This thread's own message is open: a seize from here could only cut into it.
+    ASSERT_EQ(w.open_raw_reply(err), 0) << err.text();
+    EXPECT_FALSE(transport_seize_wire(w.t, 1000)) << "the holder itself gives up at once";
+    // Another thread cannot take the connection while the message is open...
+    bool seized_while_open = true;
+    std::thread([&] { seized_while_open = transport_seize_wire(w.t, 0); }).join();
+    EXPECT_FALSE(seized_while_open);
+    ASSERT_EQ(transport_end_raw_send(w.t, err), 0) << err.text();
+    const Bytes message = w.written();
+    EXPECT_EQ(to_hex(message), "00 00 00 0e 00 00 00 06 00 00 00 02 00 00 00 05 11 00");
+    // ...and takes it once the message is complete.
+    bool seized_after = false;
+    std::thread([&] { seized_after = transport_seize_wire(w.t, 0); }).join();
+    EXPECT_TRUE(seized_after);
 }
 
 TEST(Transports, UnknownKindIsRefused) {
