@@ -270,10 +270,9 @@ int rpc_shutdown(rpc_session *session, err_obj *err) {
 void rpc_free_session(rpc_session *session) {
     if (session == nullptr) return;
     session->stopping = true;
-    if (session->transport != nullptr) {
-        transport_free(session->transport);
-        session->transport = nullptr;
-    }
+    // The connection is cut first, so a worker still sending a reply fails cleanly; the transport
+    // is freed only once no worker or request thread can reach it any more.
+    if (session->transport != nullptr) transport_disconnect(session->transport, 0, nullptr);
     {
         ErrorObject closed;
         errobj_set(closed, "rpc_free_session", __LINE__, ERR_SEVERITY_CRITICAL, ERR_CONNECTION_CLOSED);
@@ -288,6 +287,10 @@ void rpc_free_session(rpc_session *session) {
     {
         std::unique_lock lock(session->threads_lock);
         session->threads_done.wait(lock, [session] { return session->request_threads == 0; });
+    }
+    if (session->transport != nullptr) {
+        transport_free(session->transport);
+        session->transport = nullptr;
     }
     for (rpc_queue *q : {&session->request_queue, &session->reply_queue}) {
         for (rpc_queue_item *item : q->items) detail::free_item(session, item);

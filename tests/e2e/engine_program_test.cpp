@@ -80,14 +80,17 @@ TEST(EngineSession, AFaultNotifiesTheClientAndEndsWith68) {
     peer.handshake();
     peer.signal_main_thread(SIGSEGV);
     EXPECT_EQ(peer.wait(), 68);
+    ASSERT_TRUE(peer.wait_for_notices(1, std::chrono::seconds(30)));
     const std::vector<Tools::PeerNotice> notices = peer.notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].type, 68);
     EXPECT_EQ(notices[0].source, 0);
     EXPECT_EQ(notices[0].reason, 0);
     EXPECT_EQ(notices[0].details, "Software fault");
-    // The report ends the log: the fault, the end of the session, the notice as sent.
-    const std::vector<std::string> log = log_texts(base);
+    // The report ends the log: the fault, the end of the session, the notice as sent. The
+    // engine's reader may still log the peer's answer to the notice before the process ends.
+    std::vector<std::string> log = log_texts(base);
+    while (!log.empty() && log.back().rfind("RecvMsg\t", 0) == 0) log.pop_back();
     ASSERT_GE(log.size(), 3u);
     EXPECT_THAT(log[log.size() - 3],
                 ::testing::MatchesRegex("Event\t11\t1000\tSoftware fault\tUnhandled exception: 0xb at 0x[0-9a-f]+  \t"));
@@ -106,6 +109,7 @@ TEST(EngineSession, ASilentClientCannotHoldTheEndOfTheSession) {
     peer.signal_main_thread(SIGSEGV);
     EXPECT_EQ(peer.wait(), 68);
     peer.release_notices();
+    EXPECT_TRUE(peer.wait_for_notices(1, std::chrono::seconds(30)));
     EXPECT_EQ(peer.notices().size(), 1u);
 }
 

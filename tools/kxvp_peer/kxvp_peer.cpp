@@ -3,6 +3,7 @@
 #include "engine/rpc/rpc_args.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,7 @@ int EnginePeer::on_client_term_notify(void *owner, std::uint32_t, std::uint32_t,
     {
         std::unique_lock lock(peer->_notices_mutex);
         peer->_notices.push_back(notice);
+        peer->_notice_arrived.notify_all();
         peer->_notices_released.wait(lock, [peer] { return !peer->_holding; });
     }
     if (peer->_options.notice_delay.count() > 0) std::this_thread::sleep_for(peer->_options.notice_delay);
@@ -208,12 +210,42 @@ int EnginePeer::wait() {
     return *_exit_code;
 }
 
-void EnginePeer::signal_main_thread(int signal) { ::syscall(SYS_tgkill, _pid, _pid, signal); }
+namespace {
+
+// The scheduler state of a thread of `pid` ('R', 'S', ...), or 0 when it cannot be read.
+char thread_state(pid_t pid, pid_t tid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat";
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return 0;
+    char buffer[512] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    // "pid (comm) S ...": the state follows the last closing parenthesis.
+    const char *close = std::strrchr(buffer, ')');
+    if (n == 0 || close == nullptr || close[1] != ' ') return 0;
+    return close[2];
+}
+
+} // namespace
+
+void EnginePeer::signal_main_thread(int signal) {
+    // A reply reaches the peer a moment before its sender has finished with the connection: the
+    // signal waits until the main thread sleeps (waiting for input, as an idle engine does), so
+    // the fault does not land inside the engine's own last message.
+    for (int waited = 0; waited < 5000 && thread_state(_pid, _pid) != 'S'; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::syscall(SYS_tgkill, _pid, _pid, signal);
+}
 
 void EnginePeer::release_notices() {
     std::lock_guard lock(_notices_mutex);
     _holding = false;
     _notices_released.notify_all();
+}
+
+bool EnginePeer::wait_for_notices(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(_notices_mutex);
+    return _notice_arrived.wait_for(lock, limit, [&] { return _notices.size() >= count; });
 }
 
 std::vector<PeerNotice> EnginePeer::notices() const {

@@ -87,6 +87,9 @@ public:
     void signal_main_thread(int signal);
 
     std::vector<PeerNotice> notices() const;
+    // Waits until `count` notices have arrived or `limit` has passed; whether they arrived. The
+    // engine may end before the peer's reader has taken a notice it sent without waiting.
+    bool wait_for_notices(std::size_t count, std::chrono::milliseconds limit);
     // Lets held client_term_notify requests be answered.
     void release_notices();
 
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<Rpc::Session> _session;
     mutable std::mutex _notices_mutex;
     std::condition_variable _notices_released;
+    std::condition_variable _notice_arrived;
     bool _holding = false;
     std::vector<PeerNotice> _notices;
 };
