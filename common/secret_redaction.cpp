@@ -352,7 +352,9 @@ std::string mask_value_views(std::string_view text, const std::vector<std::strin
     std::unordered_set<std::string_view> words;
     std::vector<std::string_view> others;
     for (std::string_view value : values) {
-        if (value.empty() || value == "***") continue;
+        // A value without a letter or digit ("()" after a function named like a credential) is
+        // no secret worth masking everywhere: it would mask ordinary punctuation.
+        if (std::none_of(value.begin(), value.end(), is_value_char)) continue;
         if (all_value_chars(value))
             words.insert(value);
         else if (others.size() < max_searched_values &&
@@ -435,7 +437,9 @@ void SecretMemory::remember(std::string_view text) {
     if (found.empty()) return;
     std::unique_lock lock(_mutex);
     for (const std::string &value : found) {
-        if (value.size() > _max_bytes || _index.count(value) != 0) continue;
+        if (value.size() > _max_bytes || _index.count(value) != 0 ||
+            std::none_of(value.begin(), value.end(), is_value_char))
+            continue;
         while (!_values.empty() && _bytes + value.size() > _max_bytes) {
             _bytes -= _values.front().size();
             _index.erase(_values.front());

@@ -38,7 +38,7 @@ std::vector<std::string> find_secret_values(std::string_view text);
 
 // The text with every appearance of one of the values replaced by "***". A value is replaced
 // where it stands apart: the character before a value that begins with a letter, digit or '_' is
-// none of those, and likewise after its end. Empty values are ignored.
+// none of those, and likewise after its end. Values without a letter or digit are ignored.
 std::string mask_values(std::string_view text, const std::vector<std::string> &values);
 
 // Credential values remembered from the texts a session received, so that later texts that echo

@@ -121,6 +121,8 @@ TEST(SecretValues, AreMaskedWhereTheyStandApart) {
     // Overlapping values are masked as one.
     EXPECT_EQ(mask_values("x secret-key y", {"secret", "secret-key"}), "x *** y");
     EXPECT_EQ(mask_values("caf\xc3\xa9 caf", {"caf"}), "caf\xc3\xa9 ***");
+    // Punctuation alone is never a value worth masking everywhere.
+    EXPECT_EQ(mask_values("f() = g(); ***", {"()", "", "***", ";"}), "f() = g(); ***");
 }
 
 TEST(SecretMemory, MasksRememberedValuesInLaterTexts) {
