@@ -108,6 +108,7 @@ int serve_plov_request_batch(kx_env *env, const BatchRequestArguments &arguments
     LabelledTimer rpc_timer("vantrel plov batch rpc");
 
     if (!arguments.requests) return set_missing_argument(err, __LINE__, "requests");
+    for (const std::string &request : *arguments.requests) remember_request_secrets(env, request);
     if (!arguments.freshness_tokens) return set_missing_argument(err, __LINE__, "freshness tokens");
     // Only metadata requests write a wired window table in this version; the graph's results
     // do not use it. A version the engine cannot write (the default 1 included, whether given

@@ -118,6 +118,7 @@ int serve_plov_request(kx_env *env, const PlovRequestArguments &arguments, Reque
     TimerGuard timer;
 
     if (!arguments.request) return set_missing_argument(err, __LINE__, "request");
+    remember_request_secrets(env, *arguments.request);
     if (!arguments.freshness_token) return set_missing_argument(err, __LINE__, "freshness token");
     if (!arguments.wwt_version) return set_missing_argument(err, __LINE__, "wwt version");
     // Versions are checked before anything is sent: the caller gets one clear refusal instead

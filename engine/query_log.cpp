@@ -95,12 +95,18 @@ void write_log_line(kx_env *env, std::string_view text) {
     if (state == nullptr || state->query_log_fd < 0) return;
     std::string line = log_timestamp();
     line += '\t';
-    line += redact_secrets(text);
+    line += state->request_secrets.redact(text);
     line += '\n';
     // Without the log mutex the line is dropped: lines of different threads never interleave.
     if (state->log_mutex == nullptr || Base::os_mutex_lock(&state->log_mutex) != 0) return;
     if (state->query_log_fd >= 0) write_all(state->query_log_fd, line.data(), line.size());
     Base::os_mutex_unlock(&state->log_mutex);
+}
+
+void remember_request_secrets(kx_env *env, std::string_view request_text) {
+    session_state *state = state_of(env);
+    // Without a log there is nothing to mask.
+    if (state != nullptr && state->query_log_fd >= 0) state->request_secrets.remember(request_text);
 }
 
 void write_log_linef(kx_env *env, const char *format, ...) {

@@ -1,7 +1,8 @@
 // The query log: one text log per session, `<base directory>/logs/query.log`, truncated at every
 // start, created with mode 0600, flushed after every line and shared by all threads under the
 // log mutex. A line is a timestamp, a tab, the text and a line feed; every text passes through
-// the credential mask before it is written.
+// the credential mask before it is written, which also masks the credential values of the
+// session's requests (remember_request_secrets).
 #pragma once
 
 #include "common/logger.hpp"
@@ -25,6 +26,11 @@ void close_query_log(kx_env *env);
 // Writes one line (the text may span several physical lines); nothing without an open log.
 void write_log_line(kx_env *env, std::string_view text);
 void write_log_linef(kx_env *env, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Remembers the credential values of a request text the session received: later log lines
+// mask them wherever they appear (error texts, message traces), not only where the text names
+// them.
+void remember_request_secrets(kx_env *env, std::string_view request_text);
 
 // "YYYY-MM-DD hh:mm:ss.mmm" of the local time, or "YYYY-MM-DD hh:mm:ss" when it cannot be read.
 std::string log_timestamp();

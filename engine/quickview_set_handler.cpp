@@ -16,6 +16,7 @@ int serve_quickview_set_request(kx_env *env, const QuickviewSetArguments &argume
     TimerGuard timer;
 
     if (!arguments.request) return set_missing_argument(err, __LINE__, "request");
+    remember_request_secrets(env, *arguments.request);
     if (!arguments.qvsr_version) return set_missing_argument(err, __LINE__, "qvsr version");
     if (*arguments.qvsr_version < 1)
         return set_bad_argument(err, __LINE__,

@@ -4,6 +4,7 @@
 // until it returns.
 #pragma once
 
+#include "common/secret_redaction.hpp"
 #include "engine/base/bytestream.hpp"
 #include "engine/base/err_obj.hpp"
 #include "engine/base/os_primitives.hpp"
@@ -49,6 +50,9 @@ struct session_state {
     int query_log_fd = -1;
     std::string query_log_path;
     Base::os_handle log_mutex = nullptr;
+    // Credential values of the requests this session received: every log line masks them, so
+    // that an error or trace that quotes one (a bare word the parser refused) does not show it.
+    SecretMemory request_secrets;
 
     // The end reason, guarded by the session mutex; the end event is set once it is stored.
     Base::os_handle session_mutex = nullptr;

@@ -237,16 +237,260 @@ void release_node(std::shared_ptr<const ExpressionBase> node) noexcept {
     queue = nullptr;
 }
 
-void ExpressionBase::_set_text_for_equality(std::string text) {
-    // 64-bit FNV-1a over the bytes of the canonical text.
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    _hash = hash;
-    _text_for_equality = std::move(text);
+namespace {
+
+constexpr std::uint64_t digest_modulus = TextDigest::modulus;
+constexpr std::uint64_t digest_base = TextDigest::base;
+
+std::uint64_t _mul_mod(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    std::uint64_t folded = static_cast<std::uint64_t>(product & digest_modulus) + static_cast<std::uint64_t>(product >> 61);
+    if (folded >= digest_modulus) folded -= digest_modulus;
+    return folded;
 }
+
+std::uint64_t _add_mod(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t sum = a + b;
+    if (sum >= digest_modulus) sum -= digest_modulus;
+    return sum;
+}
+
+} // namespace
+
+void TextDigest::append(std::string_view text) {
+    for (unsigned char c : text) {
+        polynomial = _add_mod(_mul_mod(polynomial, digest_base), std::uint64_t(c) + 1);
+        power = _mul_mod(power, digest_base);
+    }
+    size += text.size();
+}
+
+void TextDigest::append(const TextDigest &other) {
+    polynomial = _add_mod(_mul_mod(polynomial, other.power), other.polynomial);
+    power = _mul_mod(power, other.power);
+    size += other.size;
+}
+
+std::uint64_t TextDigest::hash() const {
+    // The length and the polynomial mixed into 64 well-spread bits (splitmix64's finaliser).
+    std::uint64_t x = polynomial ^ (size * 0x9e3779b97f4a7c15ULL);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+void ExpressionBase::_set_digest(const TextDigest &digest) {
+    _digest = digest;
+    _hash = digest.hash();
+}
+
+namespace {
+
+// A call in both texts: the name, the arguments between brackets and separators.
+template <class Out> void _call_parts(const FunctionCall &call, std::string_view separator, Out &out) {
+    out.piece(call.name());
+    out.piece("(");
+    for (std::size_t i = 0; i < call.arguments().size(); ++i) {
+        if (i) out.piece(separator);
+        out.child(call.arguments()[i]);
+    }
+    out.piece(")");
+}
+
+// A metavariable in both texts: a quote and the name.
+template <class Out> void _metavar_parts(const Metavar &metavar, Out &out) {
+    out.piece("'");
+    out.piece(metavar.name());
+}
+
+// The canonical text of a node other than a literal, as its pieces and children in order: the
+// one place that says what the canonical text is, for the digests and for the text itself.
+template <class Out> void _canonical_parts(const ExpressionBase &node, ExpressionKind kind, Out &out) {
+    switch (kind) {
+    case ExpressionKind::KIND_UNARY: {
+        const auto &unary = static_cast<const UnaryOperation &>(node);
+        out.piece("(");
+        out.piece(unaryoperator_to_string(unary.op()));
+        out.child(unary.operand());
+        out.piece(")");
+        return;
+    }
+    case ExpressionKind::KIND_BINARY: {
+        const auto &binary = static_cast<const BinaryOperation &>(node);
+        out.piece("(");
+        out.child(binary.lhs());
+        out.piece(binaryoperator_to_string(binary.op()));
+        out.child(binary.rhs());
+        out.piece(")");
+        return;
+    }
+    case ExpressionKind::KIND_FUNCTION_CALL: return _call_parts(static_cast<const FunctionCall &>(node), ",", out);
+    case ExpressionKind::KIND_METAVAR: return _metavar_parts(static_cast<const Metavar &>(node), out);
+    case ExpressionKind::KIND_LITERAL: break;
+    }
+    unreachable();
+}
+
+// The printed text of a node other than a literal, as its pieces and children in order.
+template <class Out> void _printed_parts(const ExpressionBase &node, ExpressionKind kind, Out &out) {
+    switch (kind) {
+    case ExpressionKind::KIND_UNARY: {
+        const auto &unary = static_cast<const UnaryOperation &>(node);
+        out.piece(unaryoperator_to_string(unary.op()));
+        if (unary.op() == UnaryOperator::NOT) out.piece(" ");
+        const bool parens = unary.operand().kind() == ExpressionKind::KIND_BINARY;
+        if (parens) out.piece("(");
+        out.child(unary.operand());
+        if (parens) out.piece(")");
+        return;
+    }
+    case ExpressionKind::KIND_BINARY: {
+        const auto &binary = static_cast<const BinaryOperation &>(node);
+        auto operand = [&](const Expression &side, bool is_left) {
+            const BinaryOperation *child = side.as_binary_operation();
+            const bool parens = child && binop_use_parens(binary.op(), child->op(), is_left);
+            if (parens) out.piece("(");
+            out.child(side);
+            if (parens) out.piece(")");
+        };
+        operand(binary.lhs(), true);
+        out.piece(" ");
+        out.piece(binaryoperator_to_string(binary.op()));
+        out.piece(" ");
+        operand(binary.rhs(), false);
+        return;
+    }
+    case ExpressionKind::KIND_FUNCTION_CALL: return _call_parts(static_cast<const FunctionCall &>(node), ", ", out);
+    case ExpressionKind::KIND_METAVAR: return _metavar_parts(static_cast<const Metavar &>(node), out);
+    case ExpressionKind::KIND_LITERAL: break;
+    }
+    unreachable();
+}
+
+// Digests a node's canonical text from its children's digests.
+struct DigestBuilder {
+    TextDigest digest;
+    void piece(std::string_view text) { digest.append(text); }
+    void child(const Expression &expression) { digest.append(expression.node().digest()); }
+};
+
+ExpressionKind _kind_of(const ExpressionBase &node) {
+    if (dynamic_cast<const Literal *>(&node)) return ExpressionKind::KIND_LITERAL;
+    if (dynamic_cast<const UnaryOperation *>(&node)) return ExpressionKind::KIND_UNARY;
+    if (dynamic_cast<const BinaryOperation *>(&node)) return ExpressionKind::KIND_BINARY;
+    if (dynamic_cast<const FunctionCall *>(&node)) return ExpressionKind::KIND_FUNCTION_CALL;
+    return ExpressionKind::KIND_METAVAR;
+}
+
+} // namespace
+
+// Hands out the text of a tree piece by piece, from a stack of its own: the canonical text or
+// the printed text. A literal's text is made when it is reached and kept until the next piece.
+class TextWalker {
+public:
+    enum class Form { canonical, printed };
+
+    TextWalker(const ExpressionBase &root, ExpressionKind kind, Form form) : _form(form) {
+        _stack.push_back(Item{&root, kind, {}});
+    }
+
+    // The next piece (never empty); false at the end of the text.
+    bool next(std::string_view &piece) {
+        while (!_stack.empty()) {
+            const Item item = _stack.back();
+            _stack.pop_back();
+            if (item.node == nullptr) {
+                if (item.piece.empty()) continue;
+                piece = item.piece;
+                return true;
+            }
+            if (item.kind == ExpressionKind::KIND_LITERAL) {
+                const auto &literal = static_cast<const Literal &>(*item.node);
+                _literal_text = _form == Form::canonical ? literal._to_string_for_equality() : literal.to_string();
+                if (_literal_text.empty()) continue;
+                piece = _literal_text;
+                return true;
+            }
+            _parts.clear();
+            if (_form == Form::canonical)
+                _canonical_parts(*item.node, item.kind, *this);
+            else
+                _printed_parts(*item.node, item.kind, *this);
+            _stack.insert(_stack.end(), _parts.rbegin(), _parts.rend());
+        }
+        return false;
+    }
+
+    // Whether both walkers are about to hand out the text of one and the same node.
+    bool next_node_is_shared_with(const TextWalker &other) const {
+        return !_stack.empty() && !other._stack.empty() && _stack.back().node != nullptr &&
+               _stack.back().node == other._stack.back().node;
+    }
+    void skip_next() { _stack.pop_back(); }
+
+    // The text whole.
+    std::string text() {
+        std::string out;
+        for (std::string_view piece; next(piece);) out.append(piece);
+        return out;
+    }
+
+    // Receivers of the part lists.
+    void piece(std::string_view text) { _parts.push_back(Item{nullptr, ExpressionKind::KIND_LITERAL, text}); }
+    void child(const Expression &expression) { _parts.push_back(Item{&expression.node(), expression.kind(), {}}); }
+
+private:
+    struct Item {
+        const ExpressionBase *node; // null for a piece of text
+        ExpressionKind kind;
+        std::string_view piece;
+    };
+
+    Form _form;
+    std::vector<Item> _stack;
+    std::vector<Item> _parts;
+    std::string _literal_text;
+};
+
+std::string ExpressionBase::text_for_equality() const {
+    return TextWalker(*this, _kind_of(*this), TextWalker::Form::canonical).text();
+}
+
+bool equal_texts(const ExpressionBase &a, ExpressionKind a_kind, const ExpressionBase &b, ExpressionKind b_kind) {
+    TextWalker left(a, a_kind, TextWalker::Form::canonical);
+    TextWalker right(b, b_kind, TextWalker::Form::canonical);
+    std::string_view l, r;
+    for (;;) {
+        // Where both sides stand at one and the same subtree, its text is the same on both.
+        if (l.empty() && r.empty()) {
+            while (left.next_node_is_shared_with(right)) {
+                left.skip_next();
+                right.skip_next();
+            }
+        }
+        const bool left_ended = l.empty() && !left.next(l);
+        const bool right_ended = r.empty() && !right.next(r);
+        if (left_ended || right_ended) return left_ended && right_ended;
+        const std::size_t n = std::min(l.size(), r.size());
+        if (l.substr(0, n) != r.substr(0, n)) return false;
+        l.remove_prefix(n);
+        r.remove_prefix(n);
+    }
+}
+
+namespace {
+
+std::string _printed_text(const ExpressionBase &node, ExpressionKind kind) {
+    return TextWalker(node, kind, TextWalker::Form::printed).text();
+}
+
+template <class Node> TextDigest _digest_of(const Node &node, ExpressionKind kind) {
+    DigestBuilder builder;
+    _canonical_parts(node, kind, builder);
+    return builder.digest;
+}
+
+} // namespace
 
 } // namespace detail
 
@@ -279,7 +523,9 @@ Literal::Literal() : Literal(Origin()) {}
 
 Literal::Literal(Origin origin, ExpressionValue value)
     : ExpressionBase(std::move(origin), 1), _value(std::move(value)) {
-    _set_text_for_equality(_to_string_for_equality());
+    detail::TextDigest text_digest;
+    text_digest.append(_to_string_for_equality());
+    _set_digest(text_digest);
 }
 
 Literal::Literal(Origin origin) : Literal(std::move(origin), ExpressionValue()) {}
@@ -321,25 +567,10 @@ bool Literal::equals(const detail::ExpressionBase &other) const {
 
 UnaryOperation::UnaryOperation(Origin origin, UnaryOperator op, Expression operand)
     : ExpressionBase(std::move(origin), operand.node().depth() + 1), _op(op), _operand(std::move(operand)) {
-    std::string text = "(";
-    text += unaryoperator_to_string(_op);
-    text += _operand.node().text_for_equality();
-    text += ')';
-    _set_text_for_equality(std::move(text));
+    _set_digest(detail::_digest_of(*this, ExpressionKind::KIND_UNARY));
 }
 
-std::string UnaryOperation::to_string() const {
-    std::string text = unaryoperator_to_string(_op);
-    if (_op == UnaryOperator::NOT) text += ' ';
-    if (_operand.kind() == ExpressionKind::KIND_BINARY) {
-        text += '(';
-        text += _operand.to_string();
-        text += ')';
-    } else {
-        text += _operand.to_string();
-    }
-    return text;
-}
+std::string UnaryOperation::to_string() const { return detail::_printed_text(*this, ExpressionKind::KIND_UNARY); }
 
 bool UnaryOperation::equals(const detail::ExpressionBase &other) const {
     auto *unary = dynamic_cast<const UnaryOperation *>(&other);
@@ -349,32 +580,10 @@ bool UnaryOperation::equals(const detail::ExpressionBase &other) const {
 BinaryOperation::BinaryOperation(Origin origin, BinaryOperator op, Expression lhs, Expression rhs)
     : ExpressionBase(std::move(origin), std::max(lhs.node().depth(), rhs.node().depth()) + 1), _op(op),
       _lhs(std::move(lhs)), _rhs(std::move(rhs)) {
-    const std::string &left = _lhs.node().text_for_equality();
-    const std::string &right = _rhs.node().text_for_equality();
-    const char *op_text = binaryoperator_to_string(_op);
-    std::string text;
-    text.reserve(left.size() + right.size() + std::strlen(op_text) + 2);
-    text += '(';
-    text += left;
-    text += op_text;
-    text += right;
-    text += ')';
-    _set_text_for_equality(std::move(text));
+    _set_digest(detail::_digest_of(*this, ExpressionKind::KIND_BINARY));
 }
 
-std::string BinaryOperation::to_string() const {
-    auto operand_text = [this](const Expression &operand, bool is_left) {
-        const BinaryOperation *binary = operand.as_binary_operation();
-        if (binary && binop_use_parens(_op, binary->op(), is_left)) return "(" + operand.to_string() + ")";
-        return operand.to_string();
-    };
-    std::string text = operand_text(_lhs, true);
-    text += ' ';
-    text += binaryoperator_to_string(_op);
-    text += ' ';
-    text += operand_text(_rhs, false);
-    return text;
-}
+std::string BinaryOperation::to_string() const { return detail::_printed_text(*this, ExpressionKind::KIND_BINARY); }
 
 bool BinaryOperation::equals(const detail::ExpressionBase &other) const {
     auto *binary = dynamic_cast<const BinaryOperation *>(&other);
@@ -384,18 +593,7 @@ bool BinaryOperation::equals(const detail::ExpressionBase &other) const {
 FunctionCall::FunctionCall(Origin origin, std::string name, std::vector<Expression> arguments)
     : ExpressionBase(std::move(origin), _max_depth(arguments) + 1), _name(std::move(name)),
       _arguments(std::move(arguments)) {
-    std::size_t size = _name.size() + 2 + _arguments.size();
-    for (const Expression &argument : _arguments) size += argument.node().text_for_equality().size();
-    std::string text;
-    text.reserve(size);
-    text += _name;
-    text += '(';
-    for (std::size_t i = 0; i < _arguments.size(); ++i) {
-        if (i) text += ',';
-        text += _arguments[i].node().text_for_equality();
-    }
-    text += ')';
-    _set_text_for_equality(std::move(text));
+    _set_digest(detail::_digest_of(*this, ExpressionKind::KIND_FUNCTION_CALL));
 }
 
 FunctionCall::FunctionCall(Origin origin, std::string name)
@@ -413,14 +611,7 @@ Expression FunctionCall::argument(std::size_t index) const {
 }
 
 std::string FunctionCall::to_string() const {
-    std::string text = _name;
-    text += '(';
-    for (std::size_t i = 0; i < _arguments.size(); ++i) {
-        if (i) text += ", ";
-        text += _arguments[i].to_string();
-    }
-    text += ')';
-    return text;
+    return detail::_printed_text(*this, ExpressionKind::KIND_FUNCTION_CALL);
 }
 
 bool FunctionCall::equals(const detail::ExpressionBase &other) const {
@@ -432,7 +623,7 @@ bool FunctionCall::equals(const detail::ExpressionBase &other) const {
 }
 
 Metavar::Metavar(Origin origin, std::string name) : ExpressionBase(std::move(origin), 1), _name(std::move(name)) {
-    _set_text_for_equality("'" + _name);
+    _set_digest(detail::_digest_of(*this, ExpressionKind::KIND_METAVAR));
 }
 
 std::string Metavar::to_string() const { return "'" + _name; }

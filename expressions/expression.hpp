@@ -2,7 +2,12 @@
 //
 // A tree is built once and never changed: a changed expression is a new node above shared
 // subtrees. Every node carries the origin of the text it came from, the height of its subtree
-// and a canonical text that decides equality and hashing ("(1i+2i)" for the integers 1 plus 2).
+// and the digest of a canonical text that decides equality and hashing ("(1i+2i)" for the
+// integers 1 plus 2). The canonical text itself is not kept: a node's text holds its whole
+// subtree's, so keeping it in every node would hold the text of a deep tree once per level. It
+// is built when asked, and compared piece by piece where two expressions are compared. Every
+// walk over a tree here (printing, comparing, freeing) keeps its own stack, so trees of any
+// depth (a chain of 100,000 "or" terms) are handled without deep recursion.
 #pragma once
 
 #include "common/vantrel_error.hpp"
@@ -13,6 +18,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vantrel::Expressions {
@@ -105,9 +111,30 @@ bool binop_use_parens(BinaryOperator parent, BinaryOperator child, bool child_is
 
 namespace detail {
 class ExpressionBase;
+class TextWalker;
 // Releases a node handle; the nodes it frees are torn down one at a time from a per-thread
 // list, so a tree of any depth is freed without recursing once per level.
 void release_node(std::shared_ptr<const ExpressionBase> node) noexcept;
+// Whether two nodes (of the given kinds) have the same canonical text, compared piece by piece
+// without building either text.
+bool equal_texts(const ExpressionBase &a, ExpressionKind a_kind, const ExpressionBase &b, ExpressionKind b_kind);
+
+// The digest of a text: its length and a polynomial hash modulo 2^61 - 1, which the digests of
+// two texts give for the two joined end to end. A node digests its canonical text from its
+// children's digests and its own few characters, in constant time and space.
+struct TextDigest {
+    static constexpr std::uint64_t modulus = (std::uint64_t(1) << 61) - 1;
+    static constexpr std::uint64_t base = 0x1d6b3a5f0c9e2471ULL % modulus;
+
+    std::uint64_t size = 0;
+    std::uint64_t polynomial = 0; // sum of (byte + 1) * B^(bytes after it), modulo 2^61 - 1
+    std::uint64_t power = 1;      // B^size modulo 2^61 - 1
+
+    void append(std::string_view text);
+    void append(const TextDigest &other);
+    // The 64-bit hash of the text.
+    std::uint64_t hash() const;
+};
 }
 class Literal;
 class UnaryOperation;
@@ -164,9 +191,14 @@ public:
     virtual bool equals(const ExpressionBase &other) const = 0;
 
     const Origin &origin() const { return _origin; }
+    // The hash of the canonical text: equal texts have equal hashes.
     std::uint64_t hash() const { return _hash; }
     std::uint64_t depth() const { return _depth; }
-    const std::string &text_for_equality() const { return _text_for_equality; }
+    const TextDigest &digest() const { return _digest; }
+    // The length of the canonical text.
+    std::uint64_t text_size() const { return _digest.size; }
+    // The canonical text of the subtree, built on each call.
+    std::string text_for_equality() const;
 
 protected:
     ExpressionBase(Origin origin, std::uint64_t depth) : _origin(std::move(origin)), _depth(depth) {}
@@ -175,13 +207,13 @@ protected:
     ExpressionBase &operator=(const ExpressionBase &) = delete;
     ExpressionBase &operator=(ExpressionBase &&) = delete;
 
-    void _set_text_for_equality(std::string text);
+    void _set_digest(const TextDigest &digest);
 
 private:
     Origin _origin;
     std::uint64_t _hash = 0;
     std::uint64_t _depth;
-    std::string _text_for_equality;
+    TextDigest _digest;
 };
 
 } // namespace detail
@@ -204,6 +236,7 @@ public:
     bool equals(const detail::ExpressionBase &other) const override;
 
 private:
+    friend class detail::TextWalker;
     std::string _to_string_for_equality() const;
 
     ExpressionValue _value;
@@ -338,8 +371,9 @@ inline Expression &Expression::operator=(Expression &&other) noexcept {
 inline const Origin &Expression::origin() const { return _node->origin(); }
 inline std::string Expression::to_string() const { return _node->to_string(); }
 inline bool Expression::operator==(const Expression &other) const {
-    return _node == other._node || (_node->hash() == other._node->hash() &&
-                                    _node->text_for_equality() == other._node->text_for_equality());
+    return _node == other._node ||
+           (_node->hash() == other._node->hash() && _node->text_size() == other._node->text_size() &&
+            detail::equal_texts(*_node, _kind, *other._node, other._kind));
 }
 
 } // namespace Vantrel::Expressions

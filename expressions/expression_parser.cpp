@@ -20,7 +20,8 @@ std::string _too_deep_message() {
     return "Expression nested too deeply (more than " + std::to_string(max_expression_depth) + " levels)";
 }
 
-// One parse: the lexer and how deeply terms are being read inside one another.
+// One parse: the lexer and how deeply terms are being read inside one another (the only
+// recursion of the parser, and what its bound counts).
 class _Parser {
 public:
     explicit _Parser(ExpressionLexer &lexer) : _lexer(lexer) {}
@@ -35,7 +36,6 @@ private:
         int level;
     };
 
-    Expression _checked(Expression expression) const;
     static void _reduce(std::vector<Expression> &term_stack, std::vector<PendingOperator> &op_stack);
     Expression _call(const ExpressionToken &name);
     Expression _integer(const ExpressionToken &token) const;
@@ -46,12 +46,6 @@ private:
     std::size_t _nesting = 0;
 };
 
-// Refuses a tree deeper than the parser accepts, at the node's origin.
-Expression _Parser::_checked(Expression expression) const {
-    if (expression.node().depth() > max_expression_depth) throw VantrelError(expression.origin(), _too_deep_message());
-    return expression;
-}
-
 void _Parser::_reduce(std::vector<Expression> &term_stack, std::vector<PendingOperator> &op_stack) {
     Expression rhs = std::move(term_stack.back());
     term_stack.pop_back();
@@ -60,8 +54,6 @@ void _Parser::_reduce(std::vector<Expression> &term_stack, std::vector<PendingOp
     PendingOperator entry = std::move(op_stack.back());
     op_stack.pop_back();
     term_stack.push_back(BinaryOperation(entry.token.origin(), entry.op, std::move(lhs), std::move(rhs)));
-    if (term_stack.back().node().depth() > max_expression_depth)
-        throw VantrelError(term_stack.back().origin(), _too_deep_message());
 }
 
 Expression _Parser::expression() {
@@ -120,8 +112,8 @@ Expression _Parser::term() {
     case TOKEN_SYMBOL:
     case TOKEN_ID: {
         const std::string &text = t.data();
-        if (text == "-") return _checked(UnaryOperation(t.origin(), UnaryOperator::NEG, term()));
-        if (text == "not") return _checked(UnaryOperation(t.origin(), UnaryOperator::NOT, term()));
+        if (text == "-") return UnaryOperation(t.origin(), UnaryOperator::NEG, term());
+        if (text == "not") return UnaryOperation(t.origin(), UnaryOperator::NOT, term());
         if (text == "true") return Literal(t.origin(), true);
         if (text == "false") return Literal(t.origin(), false);
         if (text == "null") return Literal(t.origin());
@@ -156,7 +148,7 @@ Expression _Parser::_call(const ExpressionToken &name) {
             _unexpected(v);
         }
     }
-    return _checked(FunctionCall(name.origin(), name.data(), std::move(arguments)));
+    return FunctionCall(name.origin(), name.data(), std::move(arguments));
 }
 
 // The lexer hands over digits only; a text it could not have made is an internal error.

@@ -14,9 +14,11 @@
 
 namespace Vantrel::Expressions {
 
-// Deepest nesting the parser accepts, in tree levels and in brackets, unary operators and
-// call arguments read inside one another. Deeper text is refused with a clear error rather than
-// risking the stack of the parser or of the walks over the tree.
+// Deepest nesting the parser accepts: brackets, unary operators and call arguments read inside
+// one another. Deeper text is refused with a clear error rather than risking the parser's stack.
+// Operators in a row are not nesting: a chain of any number of operator-term pairs is read
+// without recursion (and the tree it gives, however deep, is printed, compared and freed
+// without recursion too).
 inline constexpr std::size_t max_expression_depth = 1000;
 
 // The map, when not null, has one entry per byte of the text (see PositionMap).

@@ -109,6 +109,99 @@ std::optional<Expression> transform(const Expression &expression, const Transfor
     return std::move(work.front().expression);
 }
 
+namespace {
+
+// The children of an operation or call node, in order; nothing for leaves.
+std::vector<Expression> children_of(const Expression &expression) {
+    switch (expression.kind()) {
+    case ExpressionKind::KIND_UNARY: return {expression.as_unary_operation()->operand()};
+    case ExpressionKind::KIND_BINARY:
+        return {expression.as_binary_operation()->lhs(), expression.as_binary_operation()->rhs()};
+    case ExpressionKind::KIND_FUNCTION_CALL: return expression.as_function_call()->arguments();
+    default: return {};
+    }
+}
+
+// The node rebuilt over new children, with its own origin, operator or name.
+Expression rebuilt_over(const Expression &expression, std::vector<Expression> children) {
+    switch (expression.kind()) {
+    case ExpressionKind::KIND_UNARY: {
+        const UnaryOperation *unary = expression.as_unary_operation();
+        return UnaryOperation(unary->origin(), unary->op(), std::move(children[0]));
+    }
+    case ExpressionKind::KIND_BINARY: {
+        const BinaryOperation *binary = expression.as_binary_operation();
+        return BinaryOperation(binary->origin(), binary->op(), std::move(children[0]), std::move(children[1]));
+    }
+    case ExpressionKind::KIND_FUNCTION_CALL: {
+        const FunctionCall *call = expression.as_function_call();
+        return FunctionCall(call->origin(), call->name(), std::move(children));
+    }
+    default: unreachable();
+    }
+}
+
+const Expression *child_at(const Expression &expression, std::size_t index) {
+    switch (expression.kind()) {
+    case ExpressionKind::KIND_UNARY: return &expression.as_unary_operation()->operand();
+    case ExpressionKind::KIND_BINARY:
+        return index == 0 ? &expression.as_binary_operation()->lhs() : &expression.as_binary_operation()->rhs();
+    case ExpressionKind::KIND_FUNCTION_CALL: return &expression.as_function_call()->arguments()[index];
+    default: unreachable();
+    }
+}
+
+std::size_t child_count(const Expression &expression) {
+    switch (expression.kind()) {
+    case ExpressionKind::KIND_UNARY: return 1;
+    case ExpressionKind::KIND_BINARY: return 2;
+    case ExpressionKind::KIND_FUNCTION_CALL: return expression.as_function_call()->argument_count();
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::optional<Expression> rewrite_bottom_up(const Expression &expression, const TransformCallback &callback) {
+    // The nodes in pre-order with the children taken right to left: read backwards, that is
+    // every node after its children, the children left to right.
+    struct Entry {
+        const Expression *expression;
+        std::size_t parent;
+        std::size_t slot;
+        std::vector<Expression> children; // the node's new children, once one of them was replaced
+    };
+    std::vector<Entry> order;
+    std::vector<Entry> stack;
+    stack.push_back(Entry{&expression, 0, 0, {}});
+    while (!stack.empty()) {
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        const std::size_t index = order.size();
+        const Expression &node = *entry.expression;
+        order.push_back(std::move(entry));
+        const std::size_t count = child_count(node);
+        for (std::size_t k = 0; k < count; ++k) stack.push_back(Entry{child_at(node, k), index, k, {}});
+    }
+    std::optional<Expression> result;
+    for (std::size_t i = order.size(); i-- > 0;) {
+        Entry &entry = order[i];
+        std::optional<Expression> changed;
+        if (!entry.children.empty()) changed = rebuilt_over(*entry.expression, std::move(entry.children));
+        if (std::optional<Expression> replacement = callback(changed ? *changed : *entry.expression))
+            changed = std::move(replacement);
+        if (!changed) continue;
+        if (i == 0) {
+            result = std::move(changed);
+            break;
+        }
+        Entry &parent = order[entry.parent];
+        if (parent.children.empty()) parent.children = children_of(*parent.expression);
+        parent.children[entry.slot] = std::move(*changed);
+    }
+    return result;
+}
+
 Expression transformed(const Expression &expression, const TransformCallback &callback) {
     std::optional<Expression> result = transform(expression, callback, false);
     return result ? std::move(*result) : expression;

@@ -33,4 +33,10 @@ std::optional<Expression> transform(const Expression &expression, const Transfor
 // transform without repetition, or the given expression itself when nothing changed.
 Expression transformed(const Expression &expression, const TransformCallback &callback);
 
+// Offers every node to the callback bottom up: a node's children first, left to right, then the
+// node itself, rebuilt over the replacements of its children when any was replaced. A returned
+// value replaces the node as offered. Returns the rebuilt tree when anything was replaced, else
+// nothing; unchanged subtrees are shared. Trees of any depth are walked without recursion.
+std::optional<Expression> rewrite_bottom_up(const Expression &expression, const TransformCallback &callback);
+
 } // namespace Vantrel::Expressions

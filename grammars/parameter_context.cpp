@@ -1,5 +1,7 @@
 #include "grammars/parameter_context.hpp"
 
+#include "expressions/expression_walks.hpp"
+
 #include <algorithm>
 #include <map>
 
@@ -181,41 +183,12 @@ Expression ParameterContext::apply(const Expression &expression, const ErrorCall
 
 std::optional<Expression> ParameterContext::_rewrite(const Expression &expression, const ErrorCallback &on_error) const {
     // Bottom-up: the children first, then the node (rebuilt over its new children) is offered to
-    // the rules. Unchanged subtrees are shared; nothing is rebuilt when nothing changed.
-    switch (expression.kind()) {
-    case ExpressionKind::KIND_LITERAL:
-    case ExpressionKind::KIND_METAVAR: return std::nullopt;
-    case ExpressionKind::KIND_UNARY: {
-        const UnaryOperation *node = expression.as_unary_operation();
-        std::optional<Expression> operand = _rewrite(node->operand(), on_error);
-        if (!operand) return std::nullopt;
-        return Expression(UnaryOperation(node->origin(), node->op(), std::move(*operand)));
-    }
-    case ExpressionKind::KIND_BINARY: {
-        const BinaryOperation *node = expression.as_binary_operation();
-        std::optional<Expression> lhs = _rewrite(node->lhs(), on_error);
-        std::optional<Expression> rhs = _rewrite(node->rhs(), on_error);
-        if (!lhs && !rhs) return std::nullopt;
-        return Expression(BinaryOperation(node->origin(), node->op(), lhs ? std::move(*lhs) : node->lhs(),
-                                          rhs ? std::move(*rhs) : node->rhs()));
-    }
-    case ExpressionKind::KIND_FUNCTION_CALL: {
-        const FunctionCall *node = expression.as_function_call();
-        std::optional<Expression> rebuilt;
-        const std::vector<Expression> &arguments = node->arguments();
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            std::optional<Expression> argument = _rewrite(arguments[i], on_error);
-            if (!argument) continue;
-            std::vector<Expression> changed = rebuilt ? rebuilt->as_function_call()->arguments() : arguments;
-            changed[i] = std::move(*argument);
-            rebuilt = Expression(FunctionCall(node->origin(), node->name(), std::move(changed)));
-        }
-        const FunctionCall &call = rebuilt ? *rebuilt->as_function_call() : *node;
-        std::optional<Expression> replaced = _rewrite_call(call, on_error);
-        return replaced ? replaced : rebuilt;
-    }
-    }
-    unreachable();
+    // the rules, which rewrite calls only. Unchanged subtrees are shared; nothing is rebuilt when
+    // nothing changed. The walk keeps its own stack: a chain of any length is rewritten.
+    return Expressions::rewrite_bottom_up(expression, [&](const Expression &node) -> std::optional<Expression> {
+        const FunctionCall *call = node.as_function_call();
+        return call ? _rewrite_call(*call, on_error) : std::nullopt;
+    });
 }
 
 std::optional<Expression> ParameterContext::_rewrite_call(const FunctionCall &call, const ErrorCallback &on_error) const {

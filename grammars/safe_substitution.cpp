@@ -49,9 +49,11 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 // Follows the quoting and comment structure of SQL text as it is written: the forms that every
 // SQL dialect reads alike ('...' and "..." with doubled quotes, "-- " and /* */ comments). Where
 // dialects read the text differently (a backslash inside a literal, which some take as an
-// escape; "#" comments; `...`, [...] and $tag$...$tag$ quoting; "--" directly followed by a
-// character; a comment opened inside a comment), the scanner can no longer tell whether later
-// text stands inside a literal, and says so: it is uncertain from there to the end.
+// escape; "#" comments; `...`, [...] and $tag$...$tag$ quoting; the alternative quoting
+// q'<open>...<close>' and Q'...' (also after N), whose literal ends only at its closing character
+// and a quote; "--" directly followed by a character; a comment opened inside a comment), the
+// scanner can no longer tell whether later text stands inside a literal, and says so: it is
+// uncertain from there to the end.
 class SqlScanner {
 public:
     SqlState state() const { return _state; }
@@ -69,6 +71,9 @@ public:
                 if (!final && (((c == '/' || c == '$') && left == 0) || (c == '-' && (left == 0 || (following == '-' && left == 1)))))
                     return;
                 if (c == '\'') {
+                    // q'{...}' reads as one literal where alternative quoting exists and as a
+                    // name followed by a shorter literal where it does not.
+                    if (_next > 0 && (text[_next - 1] == 'q' || text[_next - 1] == 'Q')) _uncertain = true;
                     _state = SqlState::single_quoted;
                 } else if (c == '"') {
                     _state = SqlState::double_quoted;

@@ -5,8 +5,8 @@
 // - SQL: inside a quoted literal ('...' or "...") the value's own quote characters are doubled,
 //   so it cannot end the literal; elsewhere (also inside comments) the value must be a number or
 //   a plain identifier, else it is refused. After text that SQL dialects quote differently (a
-//   backslash inside a literal, "#" comments, backquoted, bracketed or dollar-quoted text, and
-//   the like) the scanner cannot tell where a reference stands: only unsigned numbers and plain
+//   backslash inside a literal, "#" comments, backquoted, bracketed or dollar-quoted text,
+//   alternative quoting q'{...}', and the like) the scanner cannot tell where a reference stands: only unsigned numbers and plain
 //   identifiers, which read the same everywhere, are substituted there.
 // - Paths: the substituted path is resolved against the project root, normalised, and refused
 //   when it leaves the root (through "..", an absolute path elsewhere or a symbolic link).

@@ -224,6 +224,35 @@ TEST(QueryLog, CredentialsInRequestsAndTracesAreMasked) {
     EXPECT_THAT(text, ::testing::Not(HasSubstr("s3cr3t")));
 }
 
+TEST(QueryLog, CredentialsInEveryValueFormAndInErrorsQuotingThemAreMasked) {
+    // Raw text, a quoted part before raw text, a bare word the parser refuses as an attribute
+    // name, a bare word as an attribute value: each secret must stay out of the log, whether in
+    // the message traces, the request texts or the errors that quote it.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"odbc-input {\n password \"\"\"s9RAW\"\"\"\n }", "s9RAW"},
+        {"odbc-input {\n password \"ab\"\"\"cd\nSECRET3\"\"\"\n }", "SECRET3"},
+        {"odbc-input {\n password wordSECRET1\n }", "wordSECRET1"},
+        {"odbc-input password=wordSECRET2", "wordSECRET2"},
+    };
+    const std::string base = scratch_dir();
+    EnginePeer peer(engine_options(base));
+    peer.handshake();
+    for (const auto &[input, secret] : cases) {
+        peer.plov_request(plov_request(input), "", 3);
+        peer.plov_request_batch({plov_request(input)}, {""}, 3);
+    }
+    peer.quit();
+    peer.close();
+    peer.wait();
+    const std::string text = read_file(base + "/logs/query.log");
+    // The requests reached the log, and so did the parser's refusals.
+    EXPECT_THAT(text, HasSubstr("[debug] Executing plov request:"));
+    EXPECT_THAT(text, HasSubstr("Missing '=' after attribute '***'"));
+    EXPECT_THAT(text, HasSubstr("Invalid token identifier '***' as value for attribute 'password'"));
+    EXPECT_THAT(text, HasSubstr("password \"\"\"***\"\"\""));
+    for (const auto &[input, secret] : cases) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
 TEST(EngineSettings, EveryRequestEnvironmentReadsTheFiveSettingsWithDefaultZero) {
     const std::string base = scratch_dir();
     EnginePeer peer(engine_options(base));

@@ -1,6 +1,9 @@
 #include "expressions/expression_lexer.hpp"
 #include "expressions/expression_parser.hpp"
 
+#include "tests/common/peak_memory.hpp"
+#include "tests/common/small_stack.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -380,9 +383,12 @@ TEST(ExpressionParser, DeepNestingIsRefusedNotACrash) {
     std::string calls;
     for (int i = 0; i < 5000; ++i) calls += "f(";
     EXPECT_EQ(message_of(calls), too_deep);
+    // A chain of operators is not nesting, however long, also inside nesting at the bound.
     std::string chain = "1";
     for (int i = 0; i < 5000; ++i) chain += " + 1";
-    EXPECT_EQ(message_of(chain), too_deep);
+    EXPECT_EQ(message_of(chain), "no error");
+    EXPECT_EQ(message_of("-" + std::string(998, '(') + chain + std::string(998, ')')), "no error");
+    EXPECT_EQ(message_of("-" + std::string(999, '(') + chain + std::string(999, ')')), too_deep);
     // Up to the bound, nesting is fine.
     std::string ok = std::string(998, '(') + "1" + std::string(998, ')');
     EXPECT_EQ(parse_expression(ok).to_string(), "1");
@@ -393,6 +399,47 @@ TEST(ExpressionParser, DeepNestingIsRefusedNotACrash) {
     Expression negations = parse_expression(std::string(999, '-') + "f()");
     EXPECT_EQ(negations.node().depth(), 1000u);
     EXPECT_EQ(parse_expression(negations.to_string()), negations);
+}
+
+TEST(ExpressionParser, ChainsOfAnyLengthAreRead) {
+    // "x() = 0 or x() = 1 or ... or x() = 999": the grammar allows any number of operator-term
+    // pairs; so do the parser and the printer.
+    std::string text = "x() = 0";
+    for (int i = 1; i < 1000; ++i) text += " or x() = " + std::to_string(i);
+    const Expression e = parse_expression(text);
+    EXPECT_EQ(e.node().depth(), 1001u);
+    EXPECT_EQ(e.to_string(), text);
+    EXPECT_EQ(parse_expression("f(" + text + ", -(" + text + "))").node().depth(), 1003u);
+
+    // 100,000 terms of mixed levels, on a small stack: read, printed, read back, compared, freed.
+    VantrelTest::on_small_stack([] {
+        std::string long_text = "a()";
+        for (int i = 1; i < 100000; ++i) long_text += (i % 3 == 0 ? " - b() / " : " + c() * ") + std::to_string(i);
+        const Expression chain = parse_expression(long_text, Origin("e", 1, 1));
+        EXPECT_EQ(chain.node().depth(), 100001u);
+        const std::string printed = chain.to_string();
+        EXPECT_TRUE(printed == long_text);
+        EXPECT_TRUE(parse_expression(printed) == chain);
+    });
+}
+
+TEST(ExpressionParser, NestedCallsOverALongStringKeepMemoryLinear) {
+    // f(f(...f("<1 MB>")...)) 990 deep: each call's canonical text holds the whole string, so
+    // keeping it in every node would take 990 MB. Only the input's size may be needed here.
+    std::string text;
+    for (int i = 0; i < 990; ++i) text += "f(";
+    text += "\"" + std::string(1000000, 's') + "\"" + std::string(990, ')');
+    const std::int64_t growth = VantrelTest::peak_growth_of([&] {
+        const Expression e = parse_expression(text);
+        const Expression again = parse_expression(text);
+        if (e.node().depth() != 991 || !(e == again) || e.to_string() != text ||
+            e.node().text_for_equality().size() != text.size())
+            throw std::logic_error("wrong tree");
+    });
+    // About 1 GB when every level keeps its own copy of the text; a few times the input's 1 MB
+    // when it is shared. The bound leaves room for allocator overheads (a sanitizer's quarantine
+    // keeps freed blocks resident).
+    EXPECT_LT(growth, std::int64_t(200) << 20);
 }
 
 TEST(ExpressionParser, RandomBytesGiveErrorsNotCrashes) {

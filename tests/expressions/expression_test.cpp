@@ -1,6 +1,9 @@
 #include "expressions/expression.hpp"
 #include "expressions/expression_parser.hpp"
 
+#include "tests/common/small_stack.hpp"
+#include "tests/types/python_oracle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,10 +89,44 @@ TEST(ExpressionTree, EqualityFollowsTextsForEquality) {
     EXPECT_NE(one_i, one_d);
     // Origins do not take part in equality.
     EXPECT_EQ(Expression(Literal(Origin("x", 1, 1), std::int64_t(3))), Expression(Literal(here, std::int64_t(3))));
-    // FNV-1a of the canonical text, checked against the published offset basis and prime.
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : std::string("(1i+2i)")) h = (h ^ c) * 0x100000001b3ULL;
-    EXPECT_EQ(parse_expression("1 + 2").node().hash(), h);
+    // The hash is the digest of the canonical text, whatever tree gives that text.
+    detail::TextDigest whole;
+    whole.append("(1i+2i)");
+    EXPECT_EQ(parse_expression("1 + 2").node().hash(), whole.hash());
+    EXPECT_EQ(parse_expression("1 + 2").node().text_size(), 7u);
+}
+
+TEST(ExpressionTree, DigestsAreThoseOfTheCanonicalTexts) {
+    // Every node digests its text from its children's digests; Python's integers digest the
+    // whole texts directly: sum of (byte + 1) * B^(bytes after it), modulo 2^61 - 1.
+    const std::vector<Expression> trees = {
+        parse_expression("1 + 2"),
+        parse_expression("f(1, -x(), \"s\\t\", 'Y) or not (a() = 2.5 and b() != 1.250)"),
+        parse_expression("g()"),
+        Expression(Literal(here, std::string(3000, 'q'))),
+        call("h", {call("h", {call("h", {Literal(here, "\xff\x01 deep")})})}),
+    };
+    std::string script = "M = (1 << 61) - 1\nB = " + std::to_string(detail::TextDigest::base) + "\n";
+    script += "for text in [";
+    for (const Expression &tree : trees) {
+        script += "bytes([";
+        for (unsigned char c : tree.node().text_for_equality()) script += std::to_string(c) + ",";
+        script += "]),";
+    }
+    script += "]:\n    p = 0\n    for b in text:\n        p = (p * B + b + 1) % M\n";
+    script += "    print(len(text), p, pow(B, len(text), M))\n";
+    VantrelTest::PythonOracle oracle(script);
+    ASSERT_NE(oracle.stream(), nullptr);
+    for (const Expression &tree : trees) {
+        unsigned long long size = 0, polynomial = 0, power = 0;
+        ASSERT_EQ(std::fscanf(oracle.stream(), "%llu %llu %llu", &size, &polynomial, &power), 3);
+        const detail::TextDigest &digest = tree.node().digest();
+        EXPECT_EQ(digest.size, size) << tree;
+        EXPECT_EQ(digest.polynomial, polynomial) << tree;
+        EXPECT_EQ(digest.power, power) << tree;
+        EXPECT_EQ(tree.node().text_size(), tree.node().text_for_equality().size());
+    }
+    EXPECT_EQ(oracle.finish(), 0);
 }
 
 TEST(ExpressionTree, DistinctDoubleLiteralsStayDistinct) {
@@ -353,4 +390,86 @@ TEST(ExpressionTree, DeepTreeIsFreedWithoutDeepRecursion) {
     ASSERT_EQ(pthread_create(&thread, &attr, _free_deep_tree, &depth), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
+}
+
+namespace {
+
+// "x() = 0 or x() = 1 or ... ": as the parser builds it, left-deep. The term `odd` (if any)
+// compares with -1 instead.
+Expression or_chain(int terms, int odd = -1) {
+    Expression chain;
+    for (int i = 0; i < terms; ++i) {
+        Expression term = bin(BinaryOperator::EQ, call("x"), lit(i == odd ? -1 : i));
+        chain = i == 0 ? term : bin(BinaryOperator::OR, std::move(chain), std::move(term));
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(ExpressionTree, LongChainsArePrintedComparedAndFreedWithoutDeepRecursion) {
+    VantrelTest::on_small_stack([] {
+        const int n = 100000;
+        const Expression a = or_chain(n);
+        const Expression b = or_chain(n);
+        EXPECT_EQ(a.node().depth(), std::uint64_t(n) + 1);
+
+        std::string printed = "x() = 0", canonical = std::string(n - 1, '(') + "(x()=0i)";
+        for (int i = 1; i < n; ++i) {
+            printed += " or x() = " + std::to_string(i);
+            canonical += "or(x()=" + std::to_string(i) + "i))";
+        }
+        EXPECT_TRUE(a.to_string() == printed);
+        EXPECT_TRUE(a.node().text_for_equality() == canonical);
+        EXPECT_EQ(a.node().text_size(), canonical.size());
+
+        // Two trees built apart are compared through their whole texts.
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a.node().hash(), b.node().hash());
+        for (int odd : {0, n / 2, n - 1}) {
+            const Expression c = or_chain(n, odd);
+            EXPECT_FALSE(detail::equal_texts(a.node(), a.kind(), c.node(), c.kind())) << odd;
+            EXPECT_NE(a, c) << odd;
+        }
+        // Subtrees that both sides share are passed over whole; the rest is still compared.
+        EXPECT_EQ(bin(BinaryOperator::AND, a, a), bin(BinaryOperator::AND, a, b));
+        EXPECT_NE(bin(BinaryOperator::AND, a, a), bin(BinaryOperator::AND, a, or_chain(n, n - 1)));
+
+        // Right-deep: every right operand keeps its parentheses.
+        Expression right = lit(0);
+        for (int i = 1; i < n; ++i) {
+            right = bin(BinaryOperator::SUB, lit(i), std::move(right));
+            if (i == 3) {
+                EXPECT_EQ(right.to_string(), "3 - (2 - (1 - 0))");
+            }
+        }
+        std::string right_printed;
+        for (int i = n - 1; i > 1; --i) right_printed += std::to_string(i) + " - (";
+        right_printed += "1 - 0" + std::string(n - 2, ')');
+        EXPECT_TRUE(right.to_string() == right_printed);
+        EXPECT_EQ(right.node().depth(), std::uint64_t(n));
+        // Every tree here is freed when the block ends, on this small stack too.
+    });
+}
+
+TEST(ExpressionTree, EqualityNeedsTheWholeTextToMatch) {
+    // Texts that differ in one piece only, or split differently into pieces, are compared right.
+    struct Case {
+        Expression a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {call("f", {lit(1), lit(23)}), call("f", {lit(12), lit(3)}), false},
+        {call("f", {Literal(here, "ab")}), call("f", {Literal(here, "ab")}), true},
+        {Expression(Metavar(here, "x()")), Expression(call("'x")), true}, // both read 'x()
+        {bin(BinaryOperator::ADD, lit(1), lit(2)), bin(BinaryOperator::ADD, lit(1), lit(3)), false},
+        {un(UnaryOperator::NOT, Literal(here, true)), Expression(call("(nottrue", {})), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(detail::equal_texts(c.a.node(), c.a.kind(), c.b.node(), c.b.kind()), c.equal) << c.a << " " << c.b;
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a << " " << c.b;
+        if (c.equal) {
+            EXPECT_EQ(c.a.node().hash(), c.b.node().hash());
+        }
+    }
 }

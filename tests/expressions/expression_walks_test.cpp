@@ -1,6 +1,8 @@
 #include "expressions/expression_parser.hpp"
 #include "expressions/expression_walks.hpp"
 
+#include "tests/common/small_stack.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace Vantrel;
@@ -144,4 +146,55 @@ TEST(ExpressionWalks, CallbackExceptionsPassThroughAndLeaveTheTree) {
     EXPECT_THROW(transform(e, thrower, false), VantrelError);
     EXPECT_THROW(bfs(e, [](const Expression &) -> BfsHowToProceed { throw VantrelError("v"); }), VantrelError);
     EXPECT_EQ(e.node().text_for_equality(), before);
+}
+
+TEST(ExpressionWalks, BottomUpRewriteOffersChildrenFirstAndRebuildsAbove) {
+    Expression e = parse_expression("f(1, g(1, 2) - 3, not 1)", Origin("t", 1, 1));
+    const Expression unchanged = e.as_function_call()->arguments()[1].as_binary_operation()->rhs();
+    std::vector<std::string> offered;
+    auto callback = [&](const Expression &node) -> std::optional<Expression> {
+        offered.push_back(node.to_string());
+        if (is_one(node)) return Expression(Literal(Origin("new", 1, 1), std::int64_t(5)));
+        if (node.as_function_call() && node.as_function_call()->name() == "g") return parse_expression("h()");
+        return std::nullopt;
+    };
+    std::optional<Expression> result = rewrite_bottom_up(e, callback);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, parse_expression("f(5, h() - 3, not 5)"));
+    // Children left to right before their parent; a parent as rebuilt over its new children.
+    EXPECT_EQ(offered, (std::vector<std::string>{"1", "1", "2", "g(5, 2)", "3", "h() - 3", "1", "not 5",
+                                                 "f(5, h() - 3, not 5)"}));
+    // Rebuilt nodes keep their origins; untouched subtrees are shared.
+    EXPECT_EQ(result->origin(), e.origin());
+    EXPECT_EQ(result->as_function_call()->arguments()[1].as_binary_operation()->rhs().node_pointer(),
+              unchanged.node_pointer());
+    // Nothing replaced: nothing built.
+    EXPECT_FALSE(rewrite_bottom_up(e, [](const Expression &) -> std::optional<Expression> { return std::nullopt; }));
+    // The root itself may be replaced.
+    EXPECT_EQ(*rewrite_bottom_up(parse_expression("1"), callback), parse_expression("5"));
+}
+
+TEST(ExpressionWalks, WalksOverLongChainsKeepTheirOwnStacks) {
+    VantrelTest::on_small_stack([] {
+        std::string text = "f(1)";
+        for (int i = 0; i < 100000; ++i) text += " or f(1)";
+        const Expression chain = parse_expression(text);
+        std::size_t visited = 0;
+        bfs(chain, [&](const Expression &) {
+            ++visited;
+            return BfsHowToProceed::CONTINUE;
+        });
+        EXPECT_EQ(visited, 100001u * 3 - 1);
+        auto one_to_two = [](const Expression &node) -> std::optional<Expression> {
+            if (is_one(node)) return parse_expression("2");
+            return std::nullopt;
+        };
+        std::string expected = "f(2)";
+        for (int i = 0; i < 100000; ++i) expected += " or f(2)";
+        const Expression twos = parse_expression(expected);
+        EXPECT_TRUE(transformed(chain, one_to_two) == twos);
+        std::optional<Expression> rewritten = rewrite_bottom_up(chain, one_to_two);
+        ASSERT_TRUE(rewritten);
+        EXPECT_TRUE(*rewritten == twos);
+    });
 }

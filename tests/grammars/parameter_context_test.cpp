@@ -2,6 +2,7 @@
 #include "parameter_test_util.hpp"
 
 #include "expressions/expression_parser.hpp"
+#include "tests/common/small_stack.hpp"
 #include "tests/types/python_oracle.hpp"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,26 @@ TEST_F(Substitution, UnchangedExpressionsAreTheSameNodes) {
     Expression rewritten = context.apply(mixed);
     EXPECT_EQ(rewritten.as_function_call()->arguments()[0].node_pointer(),
               mixed.as_function_call()->arguments()[0].node_pointer());
+}
+
+TEST_F(Substitution, ChainsOfAnyLengthAreRewritten) {
+    // A filter of 100,000 "or" terms, each with a parameter: rewritten on a small stack, every
+    // reference replaced, problems reported in reading order.
+    VantrelTest::on_small_stack([this] {
+        std::string text = "a() = param(\"x\")", expected = "a() = \"1\"";
+        for (int i = 1; i < 100000; ++i) {
+            text += " or a() = param(\"" + std::string(i == 50000 ? "nope" : "y") + "\")";
+            expected += i == 50000 ? " or a() = param(\"nope\")" : " or a() = \"2\"";
+        }
+        text += " or a() = param(\"absent\")";
+        expected += " or a() = param(\"absent\")";
+        std::vector<std::string> reports;
+        const std::string rewritten = rewrite(text, context, &reports);
+        EXPECT_TRUE(rewritten == expected);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_NE(reports[0].find("Undeclared parameter \"nope\""), std::string::npos);
+        EXPECT_NE(reports[1].find("Undeclared parameter \"absent\""), std::string::npos);
+    });
 }
 
 TEST(AccessContext, UserPropertyContains) {

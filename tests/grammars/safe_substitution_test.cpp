@@ -119,6 +119,14 @@ TEST(ApplySql, TextThatDialectsQuoteDifferentlyTakesOnlyPlainValues) {
         {"select $q$it's$q$, $(v)", refused},               // tagged dollar quoting
         {"select 5--1, 'a\nb', $(v)", refused},             // "--" not followed by a blank
         {"/* /* */ it's */ select $(v)", refused},          // comment opened inside a comment
+        // Alternative quoting: the literal ends at its closing character and a quote.
+        {"SELECT q'{x'}' , $(v) FROM dual", refused},
+        {"select Q'[it's]', $(v)", refused},
+        {"select q'(a'b)', $(v)", refused},
+        {"select q'<a'b>', $(v)", refused},
+        {"select nq'!it's!', $(v)", refused},
+        {"select q'{x'}', $(n), $(col)", "select q'{x'}', 42, region"},
+        {"select 'Iraq', '$(name)'", "select 'Iraq', 'O''Brien'"},
         {"select 'a\\'b', $(n), $(col)", "select 'a\\'b', 42, region"},
         {"select 'a\\'b', '$(n)'", "select 'a\\'b', '42'"},
         {"select `t`.`$(col)` from t", "select `t`.`region` from t"},

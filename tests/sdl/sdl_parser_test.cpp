@@ -1,6 +1,7 @@
 #include "sdl/sdl_parser.hpp"
 
 #include "sdl_test_util.hpp"
+#include "tests/common/peak_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -313,4 +314,22 @@ TEST(SDLParser, NextTagAndMakeValueDirectly) {
     EXPECT_STREQ(make_value(&*std::make_unique<SDLToken>(TOKEN_STRING, Origin(), std::vector<std::int8_t>{}, std::string("a\0b", 3)))
                      .string_value(),
                  "a");
+}
+
+TEST(SDLParser, AnExpressionOfDeepCallsOverALongStringKeepsMemoryLinear) {
+    // A document of about 1 MB: one expression of calls 990 deep around a string of 1 MB. Its
+    // tree must not hold the string's text once per level.
+    std::string document = "calc `";
+    for (int i = 0; i < 990; ++i) document += "f(";
+    document += "\"" + std::string(1000000, 'z') + "\"" + std::string(990, ')') + "`\n";
+    const std::int64_t growth = VantrelTest::peak_growth_of([&] {
+        const SDLDocument parsed = parse_sdl_string(document, "deep.sdl");
+        const SDLValue &value = parsed.tags().at(0).values().at(0);
+        if (value.expression_value().node().depth() != 991 || parsed.to_string() != document)
+            throw std::logic_error("wrong document");
+    });
+    // About 1 GB when every level keeps its own copy of the text; a few times the input's 1 MB
+    // when it is shared. The bound leaves room for allocator overheads (a sanitizer's quarantine
+    // keeps freed blocks resident).
+    EXPECT_LT(growth, std::int64_t(200) << 20);
 }

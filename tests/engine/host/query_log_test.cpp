@@ -75,6 +75,17 @@ TEST(QueryLog, CredentialsInLoggedTextsAreMasked) {
     EXPECT_TRUE(session.log_has("RecvMsg\t0x5 [0x211f] 6  password=\"***\", "));
 }
 
+TEST(QueryLog, CredentialsOfReceivedRequestsAreMaskedInLaterLines) {
+    TestSession session;
+    remember_request_secrets(&session.env, "odbc-input {\n password wordSECRET\n}");
+    trace_message(&session.env, nullptr, "0x6\t\t\tRFE\tremote:2:11: Missing '=' after attribute 'wordSECRET'", 2, 0,
+                  6, 0);
+    write_log_line(&session.env, "ERROR: wordSECRET refused");
+    EXPECT_FALSE(session.log_has("wordSECRET"));
+    EXPECT_TRUE(session.log_has("SentMsg\t0x6   RFE remote:2:11: Missing '=' after attribute '***'"));
+    EXPECT_TRUE(session.log_has("ERROR: *** refused"));
+}
+
 TEST(QueryLog, EventLinesAreSingleLineWithSourceCodeNameTextAndErrorText) {
     TestSession session;
     Base::ErrorObject err;
