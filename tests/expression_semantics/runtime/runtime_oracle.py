@@ -98,6 +98,27 @@ def units(text):
     return [b[i:i + 2] for i in range(0, len(b), 2)]
 
 
+def find_units(hay, needle, last):
+    """1-based position of needle in hay (lists of UTF-16 units), 0 when absent"""
+    found = 0
+    for i in range(len(hay) - len(needle) + 1):
+        if hay[i:i + len(needle)] == needle:
+            found = i + 1
+            if not last:
+                break
+    return found
+
+
+def positions(pairs):
+    """UTF-16 length of the text, first and last 1-based position of the part, length of the
+    substring from start s for l units (substr with l = -1 meaning the rest), of hex pairs"""
+    for pair in pairs:
+        text_hex, part_hex = pair.split(",")
+        text = units(bytes.fromhex(text_hex).decode("utf-8"))
+        part = units(bytes.fromhex(part_hex).decode("utf-8"))
+        print(len(text), find_units(text, part, False), find_units(text, part, True))
+
+
 def levenshtein(a, b):
     previous = list(range(len(b) + 1))
     for i, x in enumerate(a, 1):
@@ -168,6 +189,8 @@ def main():
         offsets(int(args[0]), int(args[1]))
     elif command == "utf16":
         utf16(args)
+    elif command == "positions":
+        positions(args)
     elif command == "blake2":
         blake2(args)
     elif command == "distances":
