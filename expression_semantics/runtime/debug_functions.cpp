@@ -139,12 +139,14 @@ const char *info_helper_string(const Env *env, RowIndex, std::int32_t, StringAll
         return std::strcmp(a, b) == 0;
     };
     auto shown = [](const char *text) { return is_unknown_string(text) ? std::string("<unknown>") : std::string(text); };
+    // Empty texts are nulls, as everywhere.
+    auto null = [](const char *text) { return !is_unknown_string(text) && is_null_or_empty(text); };
     std::uint64_t i = 0;
-    while (i < count && values[i] == nullptr) ++i;
+    while (i < count && null(values[i])) ++i;
     if (i == count) return nullptr;
     const char *candidate = values[i];
     for (++i; i < count; ++i) {
-        if (values[i] == nullptr || same(values[i], candidate)) continue;
+        if (null(values[i]) || same(values[i], candidate)) continue;
         if (env)
             env->logger.error("_info_helper() error: string " + quote(shown(candidate)) + " != " + quote(shown(values[i])),
                               {});

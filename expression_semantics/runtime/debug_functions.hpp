@@ -49,8 +49,8 @@ void dump_string(const char *label, const char *text);
 
 // ---- The value all rows share ----
 
-// The one non-null value of the array; null when there is none; unknown after the logged
-// "_info_helper() error: string <a> != <b>".
+// The one non-null value of the array (empty texts are nulls); null when there is none; unknown
+// after the logged "_info_helper() error: string <a> != <b>".
 std::int64_t info_helper_integer(const Env *env, RowIndex row, std::int32_t column, const std::int64_t *values,
                                  std::uint64_t count);
 const char *info_helper_string(const Env *env, RowIndex row, std::int32_t column, StringAllocations *record,

@@ -346,8 +346,9 @@ std::int32_t damerau(const char *a, const char *b) {
 }
 
 std::int32_t string_compare_collated(const char *a, const char *b, const Env *env) {
-    if (a == nullptr) return b == nullptr ? 0 : -1;
-    if (b == nullptr) return 1;
+    // A null and an empty text are one value, the null one, which sorts first.
+    if (is_null_or_empty(a)) return is_null_or_empty(b) ? 0 : -1;
+    if (is_null_or_empty(b)) return 1;
     const auto collator = get_collator(env ? env->locale() : std::string(), StringOrdering::natural);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order = collator->compareUTF8(icu::StringPiece(a), icu::StringPiece(b), status);

@@ -71,7 +71,7 @@ std::int32_t damerau(const char *a, const char *b);
 std::uint32_t levenshtein_distance(const char16_t *outer_begin, const char16_t *outer_end, const char16_t *inner,
                                    std::size_t n, std::vector<std::int32_t> &buffer);
 
-// -1, 0 or 1: null texts first, then the session locale's collation, then the bytes.
+// -1, 0 or 1: null (and empty) texts first, then the session locale's collation, then the bytes.
 std::int32_t string_compare_collated(const char *a, const char *b, const Env *env);
 
 } // namespace Vantrel::ExpressionSemantics

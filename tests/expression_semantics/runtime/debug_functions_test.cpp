@@ -118,6 +118,8 @@ TEST(InfoHelper, OneValueForAllRows) {
     EXPECT_EQ(text_of(info_helper_string(&u.env, NO_ROW, NO_COLUMN, &r, none, 1)), "<NULL>");
     const char *empty[] = {"", ""};
     EXPECT_EQ(text_of(info_helper_string(&u.env, NO_ROW, NO_COLUMN, &r, empty, 2)), "<NULL>");
+    const char *empty_and_a[] = {"", "a", nullptr, "a", ""}; // empty texts are nulls
+    EXPECT_EQ(text_of(info_helper_string(&u.env, NO_ROW, NO_COLUMN, &r, empty_and_a, 5)), "a");
     EXPECT_TRUE(u.errors().empty());
     const char *two[] = {"a", "b"};
     EXPECT_EQ(text_of(info_helper_string(&u.env, NO_ROW, NO_COLUMN, &r, two, 2)), "<UNKNOWN>");
