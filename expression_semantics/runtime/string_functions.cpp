@@ -8,7 +8,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -170,19 +169,33 @@ namespace {
 
 // The n-th (n >= 1) piece of the text at the delimiter bytes, found on the bytes; nothing when the
 // text has fewer pieces.
-std::optional<std::string_view> _nth_piece(const char *text, std::int32_t n, const char *delimiters) {
-    // A bitmap of the delimiter bytes (the same answers as a sorted list searched by halves).
-    std::bitset<256> is_delimiter;
-    for (const unsigned char *d = reinterpret_cast<const unsigned char *>(delimiters); *d; ++d) is_delimiter.set(*d);
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+// The end of the piece that starts at p: the next delimiter byte or the end of the text.
+template <class IsDelimiter>
+std::optional<std::string_view> _nth_piece_by(const char *text, std::int32_t n, IsDelimiter &&end_of_piece) {
+    const char *p = text;
     for (std::int32_t skipped = 1; skipped < n; ++skipped) {
-        while (*p && !is_delimiter.test(*p)) ++p;
+        p = end_of_piece(p);
         if (!*p) return std::nullopt;
         ++p;
     }
-    const unsigned char *end = p;
-    while (*end && !is_delimiter.test(*end)) ++end;
-    return std::string_view(reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p));
+    return std::string_view(p, static_cast<std::size_t>(end_of_piece(p) - p));
+}
+
+std::optional<std::string_view> _nth_piece(const char *text, std::int32_t n, const char *delimiters) {
+    // One delimiter byte (the common case) is found with the C library's vectorised search; more
+    // are looked up in a bitmap of the bytes (the answers of a sorted list searched by halves).
+    if (delimiters[0] != '\0' && delimiters[1] == '\0') {
+        const char delimiter = delimiters[0];
+        return _nth_piece_by(text, n, [delimiter](const char *p) { return ::strchrnul(p, delimiter); });
+    }
+    std::uint64_t bits[4] = {1, 0, 0, 0}; // the terminating NUL ends every piece
+    for (const unsigned char *d = reinterpret_cast<const unsigned char *>(delimiters); *d; ++d)
+        bits[*d >> 6] |= std::uint64_t{1} << (*d & 63);
+    return _nth_piece_by(text, n, [&bits](const char *p) {
+        auto c = static_cast<unsigned char>(*p);
+        while (!(bits[c >> 6] >> (c & 63) & 1)) c = static_cast<unsigned char>(*++p);
+        return p;
+    });
 }
 
 // The piece for scan and scan_char: an empty piece is the null string on every path (the byte
