@@ -2,10 +2,11 @@
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 ASAN     ?= build-asan
+TSAN     ?= build-tsan
 FUZZDIR  ?= build-fuzz
 GENERATOR = -G Ninja
 
-.PHONY: all deps configure build test test-release test-sanitize test-fuzz bench demo clean
+.PHONY: all deps configure build test test-release test-sanitize test-thread test-fuzz bench demo clean
 
 all: build
 
@@ -18,6 +19,10 @@ $(BUILD)/build.ninja: | deps
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	      -DSANITIZE=address,undefined -DVANTREL_BUILD_BENCH=OFF
+
+$(TSAN)/build.ninja: | deps
+	cmake -S . -B $(TSAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DSANITIZE=thread -DVANTREL_BUILD_BENCH=OFF
 
 # The fuzzing build: clang, coverage instrumentation and the sanitizers; fuzz targets only.
 $(FUZZDIR)/build.ninja: | deps
@@ -38,12 +43,18 @@ test-sanitize: deps $(ASAN)/build.ninja
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest -j $(JOBS) --output-on-failure --timeout 900 -L sanitize
 
+# Code that threads share also runs under the thread sanitizer.
+test-thread: deps $(TSAN)/build.ninja
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 \
+	    ctest -j $(JOBS) --output-on-failure --timeout 900 -L thread
+
 # Every fuzz target runs for a bounded time over its seed corpus (tests/fuzz).
 test-fuzz: deps $(FUZZDIR)/build.ninja
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_targets
 	cd $(FUZZDIR) && ctest -j $(JOBS) --output-on-failure -L fuzz
 
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-thread test-fuzz
 
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 3 -type f -executable -name 'bench_*' | sort); do \
@@ -54,4 +65,4 @@ demo: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/demo.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZDIR)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZDIR)

@@ -42,13 +42,19 @@ function(vantrel_library folder)
   endif()
 endfunction()
 
-# vantrel_test(<name> [SANITIZE] [SOURCES files...] [DEPS targets...])
+# vantrel_test(<name> [SANITIZE] [THREAD] [SOURCES files...] [DEPS targets...])
 # A GoogleTest program; by default every .cpp in the calling directory.
 # SANITIZE marks programs (parsers, decoders, readers) that also run in the sanitizer build;
 # the sanitizer build builds and runs only those.
+# THREAD marks programs of code that threads share; the thread-sanitizer build (SANITIZE=thread)
+# builds and runs only those, under the label `thread`.
 function(vantrel_test name)
-  cmake_parse_arguments(ARG "SANITIZE" "" "DEPS;SOURCES" ${ARGN})
-  if(SANITIZE AND NOT ARG_SANITIZE)
+  cmake_parse_arguments(ARG "SANITIZE;THREAD" "" "DEPS;SOURCES" ${ARGN})
+  if(SANITIZE MATCHES "thread")
+    if(NOT ARG_THREAD)
+      return()
+    endif()
+  elseif(SANITIZE AND NOT ARG_SANITIZE)
     return()
   endif()
   # The fuzzing build runs its fuzz targets only.
@@ -71,7 +77,9 @@ function(vantrel_test name)
     VANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # One label only: a list would be split into separate property arguments.
   set(labels unit)
-  if(ARG_SANITIZE)
+  if(SANITIZE MATCHES "thread")
+    set(labels thread)
+  elseif(ARG_SANITIZE)
     set(labels sanitize)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

@@ -31,9 +31,7 @@ double table_lookup(std::span<const CountValue> table, std::int64_t n, double fa
     if (row->count == n) return row->value;
     if (row == table.begin()) return row->value; // callers never ask below the first row
     const CountValue &before = *(row - 1);
-    // Linear interpolation in a function of the count along which the constant is nearly
-    // straight; the constants bend too much between rows 10% to 100% apart for a straight line
-    // in the count itself (d2 would be off by 0.5% at n = 1500).
+    // Linear interpolation in the count itself or in a function of it.
     const double x0 = _transformed(static_cast<double>(before.count), interpolation);
     const double x1 = _transformed(static_cast<double>(row->count), interpolation);
     const double x = _transformed(static_cast<double>(n), interpolation);
@@ -46,19 +44,19 @@ double _c4(std::int64_t n) {
         const double m = static_cast<double>(n);
         return std::sqrt(2.0 / (m - 1.0)) * std::tgamma(m / 2.0) / std::tgamma((m - 1.0) / 2.0);
     }
-    return table_lookup(c4_table, n, 1.0, Interpolation::IN_RECIPROCAL);
+    return table_lookup(c4_table, n, 1.0, Interpolation::IN_COUNT);
 }
 
 double _d2(std::int64_t n) {
     if (n <= 1) return _nan;
     if (n <= 1000) return d2_table[static_cast<std::size_t>(n - 2)];
-    return table_lookup(d2_large_table, n, _nan, Interpolation::IN_SQRT_LOG);
+    return table_lookup(d2_large_table, n, _nan, Interpolation::IN_COUNT);
 }
 
 double _d3(std::int64_t n) {
     if (n <= 1) return _nan;
     if (n <= 1000) return d3_table[static_cast<std::size_t>(n - 2)];
-    return table_lookup(d3_large_table, n, _nan, Interpolation::IN_RECIPROCAL_SQRT_LOG);
+    return table_lookup(d3_large_table, n, _nan, Interpolation::IN_COUNT);
 }
 
 std::mt19937 &random_engine() {

@@ -28,13 +28,14 @@ extern const std::array<CountValue, 22> d3_large_table;
 // deviation of n normal values over the true one; d2(n), the expected range of n standard normal
 // values; d3(n), the standard deviation of that range. NaN for n <= 1. c4 is computed for
 // n <= 343 and read from its table beyond (1.0 past the last row); d2 and d3 are read from their
-// tables (NaN past the last row).
+// tables (NaN past the last row). Between two rows the value lies on the straight line in n, the
+// constants that the summaries and compiled expressions share.
 double _c4(std::int64_t n);
 double _d2(std::int64_t n);
 double _d3(std::int64_t n);
 
-// How a table lookup places a count between two rows: linearly in a function of the count in
-// which the constant is nearly linear (1/n for c4, sqrt(ln n) for d2, 1/sqrt(ln n) for d3).
+// How a table lookup places a count between two rows: linearly in the count, or in a function of
+// it in which a constant is nearly linear (1/n for c4, sqrt(ln n) for d2, 1/sqrt(ln n) for d3).
 enum class Interpolation { IN_COUNT, IN_RECIPROCAL, IN_SQRT_LOG, IN_RECIPROCAL_SQRT_LOG };
 
 // The value of count n: the first row whose count is not below n, exactly when equal, else

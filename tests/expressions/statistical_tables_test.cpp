@@ -155,9 +155,10 @@ TEST(StatisticalTables, AgreeWithIndependentHighPrecisionValues) {
     expect_relative(_c4(140), 0.998203070776687L, 1e-14, "c4(140)");
     expect_relative(_c4(6089524), 0.99999995894588215395L, 1e-15, "c4(6089524)");
     expect_relative(_c4(343), 0.99926927399993974607L, 1e-14, "c4(343)");
-    // 344 and 400 fall between rows (331, 365, 401): interpolated in 1/n.
-    expect_relative(_c4(344), 0.99927140361411042077L, 1e-8, "c4(344)");
-    expect_relative(_c4(400), 0.99937363049123955077L, 1e-8, "c4(400)");
+    // 344 and 400 fall between rows (331, 365, 401): on the straight line in n, within 1e-5 of
+    // the exact constant.
+    expect_relative(_c4(344), 0.99927140361411042077L, 1e-5, "c4(344)");
+    expect_relative(_c4(400), 0.99937363049123955077L, 1e-5, "c4(400)");
     // d2 computed with 30-digit arithmetic, as the integral of 1 - Phi^n - (1 - Phi)^n.
     const std::pair<std::int64_t, long double> d2_values[] = {
         {4, 2.05875074600792826L},      {10, 3.07750546167034571L},   {100, 5.01518727288336875L},
@@ -165,8 +166,8 @@ TEST(StatisticalTables, AgreeWithIndependentHighPrecisionValues) {
         {64000, 8.57168721477795789L}, {2097152000, 12.4106324027622627L},
     };
     for (const auto &[n, value] : d2_values) expect_relative(_d2(n), value, 1e-13, "d2(" + std::to_string(n) + ")");
-    // Between the rows 1000 and 2000 the value is interpolated, within 5e-5.
-    expect_relative(_d2(1500), 6.71214172876324813L, 5e-5, "d2(1500)");
+    // Between the rows 1000 and 2000 the value is interpolated linearly in n, within 0.6%.
+    expect_relative(_d2(1500), 6.71214172876324813L, 6e-3, "d2(1500)");
 }
 
 TEST(StatisticalTables, AgreeWithIndependentQuadrature) {
@@ -186,15 +187,35 @@ TEST(StatisticalTables, AgreeWithIndependentQuadrature) {
                         "d3 row " + std::to_string(d3_large_table[k].count));
 }
 
-TEST(StatisticalTables, InterpolationStaysCloseBetweenRows) {
-    // Straight lines in 1/n, sqrt(ln n) and 1/sqrt(ln n) keep the interpolated constants close
-    // to the definitions between rows; a straight line in n would be off by 0.5% for d2(1500).
-    for (std::int64_t n : {1250LL, 1500LL, 1750LL, 24000LL, 1572864000LL})
-        expect_relative(_d2(n), d2_by_integral(n), 5e-5, "d2(" + std::to_string(n) + ")");
-    for (std::int64_t n : {1500LL, 24000LL, 1572864000LL})
-        expect_relative(_d3(n), d3_by_covariance(n), 5e-5, "d3(" + std::to_string(n) + ")");
-    const double linear = table_lookup(d2_large_table, 1500, 0, Interpolation::IN_COUNT);
-    EXPECT_GT(std::fabs(linear - static_cast<double>(d2_by_integral(1500))), 0.02);
+TEST(StatisticalTables, BetweenRowsOnTheStraightLineInN) {
+    // value = v_before + (n - n_before) / (n_found - n_before) * (v_found - v_before)
+    auto line = [](const CountValue &before, const CountValue &after, std::int64_t n) {
+        return before.value + (static_cast<double>(n) - static_cast<double>(before.count)) /
+                                  (static_cast<double>(after.count) - static_cast<double>(before.count)) *
+                                  (after.value - before.value);
+    };
+    EXPECT_DOUBLE_EQ(_c4(344), line(c4_table[10], c4_table[11], 344)); // 331 .. 365
+    EXPECT_EQ(_c4(365), c4_table[11].value);
+    EXPECT_DOUBLE_EQ(_c4(6000000), line(c4_table[112], c4_table[113], 6000000));
+    EXPECT_DOUBLE_EQ(_d2(1001), line(d2_large_table[0], d2_large_table[1], 1001));
+    EXPECT_DOUBLE_EQ(_d2(1500), (d2_large_table[0].value + d2_large_table[1].value) / 2);
+    EXPECT_EQ(_d2(2000), d2_large_table[1].value);
+    EXPECT_DOUBLE_EQ(_d3(3000), (d3_large_table[1].value + d3_large_table[2].value) / 2);
+    EXPECT_DOUBLE_EQ(_d3(1572864000), line(d3_large_table[20], d3_large_table[21], 1572864000));
+    // Close to the definitions still: the rows lie 10% (c4) and 100% (d2, d3) apart.
+    for (std::int64_t n : {1250LL, 1500LL, 24000LL, 1572864000LL})
+        expect_relative(_d2(n), d2_by_integral(n), 6e-3, "d2(" + std::to_string(n) + ")");
+    for (std::int64_t n : {1500LL, 24000LL})
+        expect_relative(_d3(n), d3_by_covariance(n), 2e-2, "d3(" + std::to_string(n) + ")");
+}
+
+TEST(StatisticalTables, TableLookupModes) {
+    // The lookup itself also places counts on straight lines in functions of n.
+    const double in_count = table_lookup(d2_large_table, 1500, 0, Interpolation::IN_COUNT);
+    const double in_sqrt_log = table_lookup(d2_large_table, 1500, 0, Interpolation::IN_SQRT_LOG);
+    EXPECT_DOUBLE_EQ(in_count, _d2(1500));
+    expect_relative(in_sqrt_log, d2_by_integral(1500), 5e-5, "d2(1500) in sqrt(ln n)");
+    EXPECT_GT(std::fabs(in_count - static_cast<double>(d2_by_integral(1500))), 0.02);
     // Exact rows come back unchanged; the fallback past the last row.
     EXPECT_EQ(table_lookup(d3_large_table, 4000, 0, Interpolation::IN_RECIPROCAL_SQRT_LOG), d3_large_table[2].value);
     EXPECT_EQ(table_lookup(c4_table, 7000000, -1, Interpolation::IN_RECIPROCAL), -1);

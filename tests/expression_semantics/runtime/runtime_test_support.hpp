@@ -1,0 +1,96 @@
+// Helpers of the run-time function tests: a log that keeps its entries, calendars, and the Python
+// oracle (runtime_oracle.py, run by the interpreter ctest names in PYTHON3).
+#pragma once
+
+#include "expression_semantics/runtime/runtime_values.hpp"
+
+#include "table/calendar/calendar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace runtime_test {
+
+using namespace Vantrel;
+using namespace Vantrel::ExpressionSemantics;
+
+// A request environment whose log keeps every entry and prints nothing.
+struct TestEnv {
+    Vantrel::Env env{Logger(Logger::Sink())};
+    const Logger *logger() const { return &env.logger; }
+    // The messages logged at error level, in order.
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const LogEntry &entry : env.logger.entries())
+            if (entry.level == LogLevel::ERROR) out.push_back(entry.message);
+        return out;
+    }
+    std::vector<std::string> messages(LogLevel level) const {
+        std::vector<std::string> out;
+        for (const LogEntry &entry : env.logger.entries())
+            if (entry.level == level) out.push_back(entry.message);
+        return out;
+    }
+};
+
+inline std::int32_t day(int year, int month, int day_of_month) { return days_from_civil_2000(year, month, day_of_month); }
+
+// A text result as a string ("<NULL>" for the null string, "<UNKNOWN>" for the unknown one).
+inline std::string text_of(const char *text) {
+    if (text == nullptr) return "<NULL>";
+    if (is_unknown_string(text)) return "<UNKNOWN>";
+    return text;
+}
+
+// The lines the oracle prints for the arguments.
+inline std::vector<std::string> oracle_lines(const std::string &arguments) {
+    const char *python = std::getenv("PYTHON3");
+    const std::string command = std::string(python && *python ? python : "python3") + " " + VANTREL_SOURCE_DIR +
+                                "/tests/expression_semantics/runtime/runtime_oracle.py " + arguments;
+    std::vector<std::string> lines;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    std::string line;
+    char buffer[65536];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n') continue;
+        line.pop_back();
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return lines;
+}
+
+// The oracle's lines as rows of integers.
+inline std::vector<std::vector<std::int64_t>> oracle_rows(const std::string &arguments) {
+    std::vector<std::vector<std::int64_t>> rows;
+    for (const std::string &line : oracle_lines(arguments)) {
+        std::vector<std::int64_t> row;
+        const char *p = line.c_str();
+        char *end = nullptr;
+        for (;;) {
+            const long long v = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            row.push_back(v);
+            p = end;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A calendar of the standard kind whose week starts on the given day.
+inline std::unique_ptr<Table::Calendar::Calendar> standard_calendar(const char *week_start = "sunday") {
+    auto calendar = std::make_unique<Table::Calendar::Calendar>(Name("Standard"));
+    calendar->set_first_day_of_week(Name(week_start));
+    return calendar;
+}
+
+} // namespace runtime_test
