@@ -746,6 +746,12 @@ TEST(BuiltinCatalogue, FlagsByFunction) {
         EXPECT_FALSE(s.is_summary);
     }
     EXPECT_TRUE(dimcount.signatures[1].uses_side_table && dimcount.signatures[2].uses_side_table);
+    // Some of the functions that evaluate their own arguments.
+    for (const char *name : {"if", "and", "or", "catch", "coalesce_nth", "error", "is_null", "value", "previous",
+                             "row_number", "top", "arccos", "arcsin", "arctan", "cos", "sin", "tan", "exp", "ln",
+                             "log10", "sqrt", "mod", "length", "period", "period_calendar", "period_end",
+                             "period_start", "period_type"})
+        for (const HoistedFunction &s : entry(name).signatures) EXPECT_TRUE(s.handles_bad_arguments) << name;
     EXPECT_TRUE(entry("random").signatures[0].order_dependent && entry("random").signatures[0].calls_runtime);
     EXPECT_TRUE(entry("const").signatures[0].is_summary);
     // The runtime/text flag on both sides of the catalogue.

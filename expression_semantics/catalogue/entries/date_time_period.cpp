@@ -1,4 +1,4 @@
-// Catalogue entries: The date, time and period functions from lymtd to period_type.
+// Catalogue entries: the date, time and period functions from lymtd to period_type.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

@@ -1,4 +1,4 @@
-// Catalogue entries: The functions from elapsed_time to format_timevalue.
+// Catalogue entries: the functions from elapsed_time to format_timevalue.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

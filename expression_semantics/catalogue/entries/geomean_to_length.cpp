@@ -1,4 +1,4 @@
-// Catalogue entries: The functions from geomean to length.
+// Catalogue entries: the functions from geomean to length.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

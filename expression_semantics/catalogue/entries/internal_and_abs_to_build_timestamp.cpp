@@ -1,4 +1,4 @@
-// Catalogue entries: The internal functions (written by the engine itself, never call-checked) and the public functions
+// Catalogue entries: the internal functions (written by the engine itself, never call-checked) and the public functions
 // from abs to build_timestamp.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 

@@ -1,4 +1,4 @@
-// Catalogue entries: The text, number, logic, summary and parameter functions from levenshtein to percentile.
+// Catalogue entries: the text, number, logic, summary and parameter functions from levenshtein to percentile.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

@@ -1,4 +1,4 @@
-// Catalogue entries: The mathematical functions, the summaries from skewness to sum and the row, window and side-table
+// Catalogue entries: the mathematical functions, the summaries from skewness to sum and the row, window and side-table
 // functions.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 

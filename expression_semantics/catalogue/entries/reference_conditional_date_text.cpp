@@ -1,4 +1,4 @@
-// Catalogue entries: References to calcs and properties, the environment, conditionals, dates and texts: calc to double
+// Catalogue entries: references to calcs and properties, the environment, conditionals, dates and texts: calc to double
 // and the two osprel property functions.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 

@@ -1,4 +1,4 @@
-// Catalogue entries: The string and regular-expression functions from regexp to trim.
+// Catalogue entries: the string and regular-expression functions from regexp to trim.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

@@ -1,4 +1,4 @@
-// Catalogue entries: The 35 time-series functions ts_current_day to ts_year_to_date.
+// Catalogue entries: the 35 time-series functions ts_current_day to ts_year_to_date.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {

@@ -1,4 +1,4 @@
-// Catalogue entries: The functions from ucount to ytd.
+// Catalogue entries: the functions from ucount to ytd.
 #include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
 
 namespace Vantrel::ExpressionSemantics::CatalogueTables {
