@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, builtin_function_count> _names = {
     "floor", "fname", "format_date", "format_datetime", "format_number", "format_period",
     "format_time", "format_timevalue", "geomean", "group", "group_match", "harmean",
     "hour", "hours", "hyperloglog", "if", "index", "info",
-    "input", "insert_decimal", "integ_regexp", "integ_regexp_value", "integer", "intercept",
+    "input", "insert_decimal", "confluxer_regexp", "confluxer_regexp_value", "integer", "intercept",
     "interval_count", "is_error", "is_in", "is_in_formatted", "is_in_list", "is_null",
     "is_unknown", "isnull", "kahan_sum", "kilometers", "kurtosis", "last",
     "length", "levenshtein", "ln", "log10", "lower", "lpad",

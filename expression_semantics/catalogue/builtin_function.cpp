@@ -138,6 +138,10 @@ HoistedFunction::HoistedFunction(const char *name_, BuiltinValueKind result_kind
     if (repeats) extra_args = std::numeric_limits<std::size_t>::max() - min_args;
 }
 
+bool is_summary_exempt(const HoistedFunction &signature) {
+    return signature.uses_side_table && std::strcmp(signature.name, "dimcount") != 0;
+}
+
 AutomatonWalk ArgumentAutomaton::walk(const ArgumentTokens &arguments) const {
     AutomatonWalk result;
     std::uint8_t state = 0;

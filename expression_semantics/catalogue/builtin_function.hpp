@@ -147,6 +147,11 @@ struct HoistedFunction {
     bool simplified_away;
 };
 
+// Whether the summary bookkeeping of the expression graph's type check leaves a call of the
+// overload out: the calls computed over another grouping of the rows (`uses_side_table`), except
+// those of dimcount, whose count stays a summary there.
+bool is_summary_exempt(const HoistedFunction &signature);
+
 // Where a walk over a call's argument tokens ended.
 struct AutomatonWalk {
     // The state after the last argument taken: after all of them, or before the failing one.

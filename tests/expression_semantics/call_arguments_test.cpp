@@ -191,7 +191,8 @@ TEST(FindOverload, SingleSignaturesWithoutAWalkOthersByTheAutomaton) {
                           Case{"dimcount(\"a\")", 0}, Case{"dimcount(\"a\", true)", 1}, Case{"dimcount(2)", 2},
                           Case{"dimcount(g(), h() > 1)", 1}, Case{"period(\"year\", \"2024\")", 0},
                           Case{"period(period(\"y\", \"2024\"), \"x\")", 7}, Case{"nosuch(1)", -1}})
-        EXPECT_EQ(overload_index(c.call), c.overload) << c.call;
+        for (const auto &[catalogue, index] : both_catalogues())
+            EXPECT_EQ(overload_index(c.call, *index), c.overload) << c.call << " in the " << catalogue;
 
     // Without arguments the answer is whether the start state accepts.
     const BuiltinFunction optional_first({HoistedFunction("opt", BuiltinValueKind::Integer,
@@ -224,7 +225,9 @@ TEST(ColumnNameArgumentIndices, RolesAndARepeatingColumnName) {
     };
     for (const Case &c : cases) {
         const Expression call = parse(c.call);
-        EXPECT_EQ(column_name_argument_indices(call_of(call), nullptr, test_catalogue()), c.positions) << c.call;
+        for (const auto &[catalogue, index] : both_catalogues())
+            EXPECT_EQ(column_name_argument_indices(call_of(call), nullptr, *index), c.positions)
+                << c.call << " in the " << catalogue;
     }
     // A given signature is used as it is.
     const Expression call = parse("dimcount(2, true)");

@@ -33,6 +33,8 @@ TEST(ValidateCalls, MessageTable) {
         const char *expression;
         bool with_table;
         const char *message;
+        // Where the real catalogue answers otherwise (a different suggestion), its message.
+        const char *real_message = nullptr;
     };
     const std::vector<Case> cases = {
         // internal functions are not checked
@@ -96,7 +98,17 @@ TEST(ValidateCalls, MessageTable) {
         {"-sqrt(1) = 1 or not sqrt()", false, "t.calc:1:21: Not enough arguments in call to sqrt()"},
         {"avrage(abs())", false, "t.calc:1:1: The 'avrage' function is not known. Did you mean 'average'?"},
     };
-    for (const Case &c : cases) EXPECT_EQ(checked(c.expression, c.with_table ? table : nullptr), c.message) << c.expression;
+    // The same calls against the real catalogue, whose entries of these functions have the same
+    // overloads.
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        for (const Case &c : cases) {
+            const bool real = index == &real_catalogue();
+            EXPECT_EQ(checked(c.expression, c.with_table ? table : nullptr, *index),
+                      real && c.real_message ? c.real_message : c.message)
+                << c.expression;
+        }
+    }
 }
 
 TEST(ValidateCall, ChecksOnlyTheCallItself) {
@@ -110,6 +122,9 @@ TEST(ValidateCall, SuggestionTiesFollowCatalogueOrder) {
     EXPECT_EQ(checked("tin(1)", nullptr), "t.calc:1:1: The 'tin' function is not known. Did you mean 'sin'?");
     const FunctionSpecIndex tan_first({{"tan", &test_entry("tan")}, {"sin", &test_entry("sin")}});
     EXPECT_EQ(checked("tin(1)", nullptr, tan_first), "t.calc:1:1: The 'tin' function is not known. Did you mean 'tan'?");
+    // In the real catalogue min (number 153) comes before sin and tan, each one edit away.
+    EXPECT_EQ(checked("tin(1)", nullptr, real_catalogue()),
+              "t.calc:1:1: The 'tin' function is not known. Did you mean 'min'?");
     // Without any catalogue there is nothing to suggest.
     EXPECT_EQ(checked("tin(1)", nullptr, FunctionSpecIndex()), "t.calc:1:1: The 'tin' function is not known.");
 }

@@ -64,159 +64,180 @@ TEST(DFAToken, DisplayTextsAndKeywords) {
 }
 
 TEST(ArgumentAutomaton, OnlyARepeatingParameterGivesTwoAcceptingStates) {
-    const BuiltinFunction &entry = test_entry("_info_helper");
-    EXPECT_EQ(entry.automaton.transitions, rows({all_to(1), all_to(1)}));
-    EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{0, 0}, {1, 0}}));
-    EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>({false, false}));
-    // Zero arguments are accepted although the "..." is required.
-    EXPECT_EQ(entry.signatures[0].min_args, 1u);
-    EXPECT_EQ(entry.signatures[0].extra_args, std::numeric_limits<std::size_t>::max() - 1);
-    EXPECT_EQ(chosen(entry, {}), 0);
-    EXPECT_EQ(chosen(entry, tokens({{T::Year, true}, {T::Unknown, false}, {T::String, true}})), 0);
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        const BuiltinFunction &entry = entry_in(*index, "_info_helper");
+        EXPECT_EQ(entry.automaton.transitions, rows({all_to(1), all_to(1)}));
+        EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{0, 0}, {1, 0}}));
+        EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>({false, false}));
+        // Zero arguments are accepted although the "..." is required.
+        EXPECT_EQ(entry.signatures[0].min_args, 1u);
+        EXPECT_EQ(entry.signatures[0].extra_args, std::numeric_limits<std::size_t>::max() - 1);
+        EXPECT_EQ(chosen(entry, {}), 0);
+        EXPECT_EQ(chosen(entry, tokens({{T::Year, true}, {T::Unknown, false}, {T::String, true}})), 0);
+    }
 }
 
 TEST(ArgumentAutomaton, PreviousHasThreeStatesAcceptingTwoArgumentsOfAnyKind) {
-    const BuiltinFunction &entry = test_entry("previous");
-    EXPECT_EQ(entry.automaton.transitions, rows({all_to(1), all_to(2), row({})}));
-    EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{2, 0}}));
-    EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>(3, false));
-    EXPECT_EQ(chosen(entry, tokens({{T::Date, false}})), -1);
-    EXPECT_EQ(chosen(entry, tokens({{T::Day, true}, {T::Integer, false}})), 0);
-    const AutomatonWalk third = entry.automaton.walk(tokens({{T::Day, true}, {T::Integer, false}, {T::Boolean, false}}));
-    EXPECT_EQ(third.failed_argument, 2u);
-    EXPECT_EQ(third.state, 2);
-    EXPECT_TRUE(entry.automaton.expected_tokens(third.state).empty());
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        const BuiltinFunction &entry = entry_in(*index, "previous");
+        EXPECT_EQ(entry.automaton.transitions, rows({all_to(1), all_to(2), row({})}));
+        EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{2, 0}}));
+        EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>(3, false));
+        EXPECT_EQ(chosen(entry, tokens({{T::Date, false}})), -1);
+        EXPECT_EQ(chosen(entry, tokens({{T::Day, true}, {T::Integer, false}})), 0);
+        const AutomatonWalk third = entry.automaton.walk(tokens({{T::Day, true}, {T::Integer, false}, {T::Boolean, false}}));
+        EXPECT_EQ(third.failed_argument, 2u);
+        EXPECT_EQ(third.state, 2);
+        EXPECT_TRUE(entry.automaton.expected_tokens(third.state).empty());
+    }
 }
 
 TEST(ArgumentAutomaton, NoParametersGiveOneAcceptingStateWithoutTransitions) {
-    for (const char *name : {"count", "now"}) {
-        const BuiltinFunction &entry = test_entry(name);
-        EXPECT_EQ(entry.automaton.transitions, row({})) << name;
-        EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{0, 0}})) << name;
-        EXPECT_EQ(chosen(entry, {}), 0);
-        EXPECT_EQ(entry.automaton.walk(tokens({{T::Unknown, false}})).failed_argument, 0u);
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        for (const char *name : {"count", "now"}) {
+            const BuiltinFunction &entry = entry_in(*index, name);
+            EXPECT_EQ(entry.automaton.transitions, row({})) << name;
+            EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{0, 0}})) << name;
+            EXPECT_EQ(chosen(entry, {}), 0);
+            EXPECT_EQ(entry.automaton.walk(tokens({{T::Unknown, false}})).failed_argument, 0u);
+        }
     }
 }
 
 // Every state and transition of extract, as the work list numbers them: the stack takes the
 // last pushed state first, and tokens are tried in increasing order.
 TEST(ArgumentAutomaton, ExtractIsDerivedStateForState) {
-    const BuiltinFunction &entry = test_entry("extract");
-    // The interval's tokens: the keywords, String and Unknown.
-    const auto keywords_to = [](std::uint8_t state) {
-        return row({{T::Day, state}, {T::Half, state}, {T::Month, state}, {T::Quarter, state}, {T::String, state},
-                    {T::Tertile, state}, {T::Unknown, state}, {T::Week, state}, {T::Year, state}, {T::YearDay, state}});
-    };
-    std::vector<std::uint8_t> state3 = keywords_to(4);
-    state3[static_cast<std::size_t>(T::Date)] = 1;
-    state3[static_cast<std::size_t>(T::DateTime)] = 1;
-    state3[static_cast<std::size_t>(T::Period)] = 1;
-    state3[static_cast<std::size_t>(T::Unknown)] = 5;
-    const std::vector<std::uint8_t> expected = rows({
-        row({{T::Date, 1}, {T::DateTime, 1}, {T::Period, 1}, {T::String, 2}, {T::Unknown, 3}}), // {cal, dop}
-        keywords_to(4),                                                                       // {interval}
-        row({{T::Date, 1}, {T::DateTime, 1}, {T::Period, 1}, {T::Unknown, 1}}),                // {dop}
-        state3,                                                                               // {dop, interval}
-        row({}),                                                                              // {done}
-        keywords_to(4),                                                                       // {interval, done}
-    });
-    EXPECT_EQ(entry.automaton.transitions, expected);
-    EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{4, 0}, {5, 0}}));
-    EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>({false, true, false, false, false, false}));
-    EXPECT_EQ(entry.result_token, T::Integer);
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        const BuiltinFunction &entry = entry_in(*index, "extract");
+        // The interval's tokens: the keywords, String and Unknown.
+        const auto keywords_to = [](std::uint8_t state) {
+            return row({{T::Day, state}, {T::Half, state}, {T::Month, state}, {T::Quarter, state}, {T::String, state},
+                        {T::Tertile, state}, {T::Unknown, state}, {T::Week, state}, {T::Year, state}, {T::YearDay, state}});
+        };
+        std::vector<std::uint8_t> state3 = keywords_to(4);
+        state3[static_cast<std::size_t>(T::Date)] = 1;
+        state3[static_cast<std::size_t>(T::DateTime)] = 1;
+        state3[static_cast<std::size_t>(T::Period)] = 1;
+        state3[static_cast<std::size_t>(T::Unknown)] = 5;
+        const std::vector<std::uint8_t> expected = rows({
+            row({{T::Date, 1}, {T::DateTime, 1}, {T::Period, 1}, {T::String, 2}, {T::Unknown, 3}}), // {cal, dop}
+            keywords_to(4),                                                                       // {interval}
+            row({{T::Date, 1}, {T::DateTime, 1}, {T::Period, 1}, {T::Unknown, 1}}),                // {dop}
+            state3,                                                                               // {dop, interval}
+            row({}),                                                                              // {done}
+            keywords_to(4),                                                                       // {interval, done}
+        });
+        EXPECT_EQ(entry.automaton.transitions, expected);
+        EXPECT_EQ(entry.automaton.accepting, (std::map<std::uint8_t, std::size_t>{{4, 0}, {5, 0}}));
+        EXPECT_EQ(entry.automaton.keyword_states, std::vector<bool>({false, true, false, false, false, false}));
+        EXPECT_EQ(entry.result_token, T::Integer);
+    }
 }
 
 TEST(ArgumentAutomaton, KeywordStatesRefuseOtherStringLiterals) {
-    const BuiltinFunction &extract = test_entry("extract");
-    struct Case {
-        const char *what;
-        ArgumentTokens arguments;
-        int signature;
-        std::optional<std::size_t> failed;
-    };
-    const std::vector<Case> cases = {
-        {"date, \"day\"", tokens({{T::Date, false}, {T::Day, true}}), 0, std::nullopt},
-        {"date, \"days\" (literal)", tokens({{T::Date, false}, {T::String, true}}), -1, 1u},
-        {"date, string expression", tokens({{T::Date, false}, {T::String, false}}), 0, std::nullopt},
-        // Only literals with the plain String token are refused there: another keyword falls back
-        // to the String transition.
-        {"date, \"hour\" (a keyword of no parameter here)", tokens({{T::Date, false}, {T::Hour, true}}), 0, std::nullopt},
-        {"calendar, period, \"year\"", tokens({{T::String, true}, {T::Period, false}, {T::Year, true}}), 0, std::nullopt},
-        // After an argument of unknown kind the next may still be the date: no keyword is demanded.
-        {"unknown, \"days\"", tokens({{T::Unknown, false}, {T::String, true}}), 0, std::nullopt},
-        {"\"day\" as calendar, date, \"week\"", tokens({{T::Day, true}, {T::Date, false}, {T::Week, true}}), 0, std::nullopt},
-        {"date", tokens({{T::Date, false}}), -1, std::nullopt},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(chosen(extract, c.arguments), c.signature) << c.what;
-        EXPECT_EQ(extract.automaton.walk(c.arguments).failed_argument, c.failed) << c.what;
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        const BuiltinFunction &extract = entry_in(*index, "extract");
+        struct Case {
+            const char *what;
+            ArgumentTokens arguments;
+            int signature;
+            std::optional<std::size_t> failed;
+        };
+        const std::vector<Case> cases = {
+            {"date, \"day\"", tokens({{T::Date, false}, {T::Day, true}}), 0, std::nullopt},
+            {"date, \"days\" (literal)", tokens({{T::Date, false}, {T::String, true}}), -1, 1u},
+            {"date, string expression", tokens({{T::Date, false}, {T::String, false}}), 0, std::nullopt},
+            // Only literals with the plain String token are refused there: another keyword falls back
+            // to the String transition.
+            {"date, \"hour\" (a keyword of no parameter here)", tokens({{T::Date, false}, {T::Hour, true}}), 0, std::nullopt},
+            {"calendar, period, \"year\"", tokens({{T::String, true}, {T::Period, false}, {T::Year, true}}), 0, std::nullopt},
+            // After an argument of unknown kind the next may still be the date: no keyword is demanded.
+            {"unknown, \"days\"", tokens({{T::Unknown, false}, {T::String, true}}), 0, std::nullopt},
+            {"\"day\" as calendar, date, \"week\"", tokens({{T::Day, true}, {T::Date, false}, {T::Week, true}}), 0, std::nullopt},
+            {"date", tokens({{T::Date, false}}), -1, std::nullopt},
+        };
+        for (const Case &c : cases) {
+            EXPECT_EQ(chosen(extract, c.arguments), c.signature) << c.what;
+            EXPECT_EQ(extract.automaton.walk(c.arguments).failed_argument, c.failed) << c.what;
+        }
+        // Where the state accepts (the interval is optional) no keyword is demanded: "hour" passes
+        // as a plain string.
+        EXPECT_EQ(chosen(entry_in(*index, "period_end"), tokens({{T::Period, false}, {T::Hour, true}})), 0);
+        EXPECT_EQ(chosen(entry_in(*index, "period_end"), tokens({{T::String, true}, {T::Period, false}, {T::Year, true}})), 1);
+        // A keyword literal where only plain strings are taken goes through the String transition;
+        // a non-literal integer there does not.
+        EXPECT_EQ(chosen(entry_in(*index, "date"), tokens({{T::Day, true}})), 0);
+        EXPECT_EQ(chosen(entry_in(*index, "abs"), tokens({{T::Day, true}})), -1);
     }
-    // Where the state accepts (the interval is optional) no keyword is demanded: "hour" passes
-    // as a plain string.
-    EXPECT_EQ(chosen(test_entry("period_end"), tokens({{T::Period, false}, {T::Hour, true}})), 0);
-    EXPECT_EQ(chosen(test_entry("period_end"), tokens({{T::String, true}, {T::Period, false}, {T::Year, true}})), 1);
-    // A keyword literal where only plain strings are taken goes through the String transition;
-    // a non-literal integer there does not.
-    EXPECT_EQ(chosen(test_entry("date"), tokens({{T::Day, true}})), 0);
-    EXPECT_EQ(chosen(test_entry("abs"), tokens({{T::Day, true}})), -1);
 }
 
 TEST(ArgumentAutomaton, LowestSignatureWinsAmongCompleteOnes) {
-    struct Case {
-        const char *function;
-        ArgumentTokens arguments;
-        int signature;
-    };
-    const std::vector<Case> cases = {
-        {"date", tokens({{T::Unknown, false}}), 0},
-        {"date", tokens({{T::String, false}}), 0},
-        {"date", tokens({{T::Date, false}}), 1},
-        {"date", tokens({{T::DateTime, false}}), 2},
-        {"date", tokens({{T::DateTime, false}, {T::String, true}}), 2},
-        {"date", tokens({{T::Integer, false}, {T::Integer, false}, {T::Unknown, false}}), 3},
-        {"date", tokens({{T::Integer, false}, {T::Integer, false}}), -1},
-        {"dimcount", tokens({{T::String, true}}), 0},
-        {"dimcount", tokens({{T::Unknown, false}}), 0},
-        {"dimcount", tokens({{T::Integer, false}}), 2},
-        {"dimcount", tokens({{T::Date, false}}), 2},
-        {"dimcount", tokens({{T::String, true}, {T::Boolean, false}}), 1},
-        {"dimcount", tokens({{T::Integer, false}, {T::Boolean, false}}), 2},
-        {"_dimension_match", tokens({{T::String, true}}), 0},
-        {"_dimension_match", tokens({{T::String, true}, {T::Date, false}, {T::Boolean, false}}), 0},
-        {"_dimension_match", tokens({}), -1},
-        {"_dimension_match", tokens({{T::Integer, false}}), -1},
-        {"period", tokens({{T::String, true}, {T::String, true}}), 0},
-        {"period", tokens({{T::String, true}, {T::String, true}, {T::String, true}}), 1},
-        {"period", tokens({{T::String, true}, {T::String, true}, {T::String, true}, {T::String, true}}), 1},
-        {"period", tokens({{T::String, true}, {T::Date, false}}), 4},
-        {"period", tokens({{T::Unknown, false}, {T::Date, false}}), 4},
-        {"period", tokens({{T::Period, false}, {T::Date, false}}), 6},
-        {"period", tokens({{T::Period, false}, {T::String, true}}), 7},
-        {"offset", tokens({{T::Date, false}, {T::Year, true}, {T::Integer, false}}), 0},
-        {"offset", tokens({{T::Date, false}, {T::String, true}, {T::Integer, false}}), -1},
-        {"offset", tokens({{T::Period, false}, {T::Hour, true}, {T::Integer, false}}), 2},
-        {"offset", tokens({{T::String, true}, {T::Date, false}, {T::Year, true}, {T::Integer, false}}), 0},
-        // After an argument of unknown kind (maybe the calendar) no keyword is demanded.
-        {"offset", tokens({{T::Unknown, false}, {T::String, true}, {T::Integer, false}}), 0},
-    };
-    for (const Case &c : cases) EXPECT_EQ(chosen(test_entry(c.function), c.arguments), c.signature) << c.function;
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        struct Case {
+            const char *function;
+            ArgumentTokens arguments;
+            int signature;
+        };
+        const std::vector<Case> cases = {
+            {"date", tokens({{T::Unknown, false}}), 0},
+            {"date", tokens({{T::String, false}}), 0},
+            {"date", tokens({{T::Date, false}}), 1},
+            {"date", tokens({{T::DateTime, false}}), 2},
+            {"date", tokens({{T::DateTime, false}, {T::String, true}}), 2},
+            {"date", tokens({{T::Integer, false}, {T::Integer, false}, {T::Unknown, false}}), 3},
+            {"date", tokens({{T::Integer, false}, {T::Integer, false}}), -1},
+            {"dimcount", tokens({{T::String, true}}), 0},
+            {"dimcount", tokens({{T::Unknown, false}}), 0},
+            {"dimcount", tokens({{T::Integer, false}}), 2},
+            {"dimcount", tokens({{T::Date, false}}), 2},
+            {"dimcount", tokens({{T::String, true}, {T::Boolean, false}}), 1},
+            {"dimcount", tokens({{T::Integer, false}, {T::Boolean, false}}), 2},
+            {"_dimension_match", tokens({{T::String, true}}), 0},
+            {"_dimension_match", tokens({{T::String, true}, {T::Date, false}, {T::Boolean, false}}), 0},
+            {"_dimension_match", tokens({}), -1},
+            {"_dimension_match", tokens({{T::Integer, false}}), -1},
+            {"period", tokens({{T::String, true}, {T::String, true}}), 0},
+            {"period", tokens({{T::String, true}, {T::String, true}, {T::String, true}}), 1},
+            {"period", tokens({{T::String, true}, {T::String, true}, {T::String, true}, {T::String, true}}), 1},
+            {"period", tokens({{T::String, true}, {T::Date, false}}), 4},
+            {"period", tokens({{T::Unknown, false}, {T::Date, false}}), 4},
+            {"period", tokens({{T::Period, false}, {T::Date, false}}), 6},
+            {"period", tokens({{T::Period, false}, {T::String, true}}), 7},
+            {"offset", tokens({{T::Date, false}, {T::Year, true}, {T::Integer, false}}), 0},
+            {"offset", tokens({{T::Date, false}, {T::String, true}, {T::Integer, false}}), -1},
+            {"offset", tokens({{T::Period, false}, {T::Hour, true}, {T::Integer, false}}), 2},
+            {"offset", tokens({{T::String, true}, {T::Date, false}, {T::Year, true}, {T::Integer, false}}), 0},
+            // After an argument of unknown kind (maybe the calendar) no keyword is demanded.
+            {"offset", tokens({{T::Unknown, false}, {T::String, true}, {T::Integer, false}}), 0},
+        };
+        for (const Case &c : cases) EXPECT_EQ(chosen(entry_in(*index, c.function), c.arguments), c.signature) << c.function;
+    }
 }
 
 TEST(BuiltinFunction, CountsResultTokenAndDeprecations) {
-    EXPECT_EQ(test_entry("date").signatures[0].min_args, 1u);
-    EXPECT_EQ(test_entry("date").signatures[0].extra_args, 1u);
-    EXPECT_EQ(test_entry("date").signatures[3].min_args, 3u);
-    EXPECT_EQ(test_entry("date").signatures[3].extra_args, 0u);
-    EXPECT_EQ(test_entry("rank").signatures[0].min_args, 1u);
-    EXPECT_EQ(test_entry("rank").signatures[0].extra_args, std::numeric_limits<std::size_t>::max() - 1);
-    EXPECT_EQ(test_entry("dimsum").signatures[0].min_args, 2u); // a required "..." counts
-    EXPECT_EQ(static_cast<std::int64_t>(test_entry("dimsum").signatures[0].extra_args), -3);
+    for (const auto &[catalogue, index] : both_catalogues()) {
+        SCOPED_TRACE(catalogue);
+        EXPECT_EQ(entry_in(*index, "date").signatures[0].min_args, 1u);
+        EXPECT_EQ(entry_in(*index, "date").signatures[0].extra_args, 1u);
+        EXPECT_EQ(entry_in(*index, "date").signatures[3].min_args, 3u);
+        EXPECT_EQ(entry_in(*index, "date").signatures[3].extra_args, 0u);
+        EXPECT_EQ(entry_in(*index, "rank").signatures[0].min_args, 1u);
+        EXPECT_EQ(entry_in(*index, "rank").signatures[0].extra_args, std::numeric_limits<std::size_t>::max() - 1);
+        EXPECT_EQ(entry_in(*index, "dimsum").signatures[0].min_args, 2u); // a required "..." counts
+        EXPECT_EQ(static_cast<std::int64_t>(entry_in(*index, "dimsum").signatures[0].extra_args), -3);
 
-    EXPECT_EQ(test_entry("now").result_token, T::DateTime);
-    EXPECT_EQ(test_entry("period").result_token, T::Period);
-    EXPECT_EQ(test_entry("dimsum").result_token, T::Unknown); // number
-    EXPECT_EQ(test_entry("previous").result_token, T::Unknown);
-    EXPECT_EQ(test_entry("calc").result_token, T::Unknown);
+        EXPECT_EQ(entry_in(*index, "now").result_token, T::DateTime);
+        EXPECT_EQ(entry_in(*index, "period").result_token, T::Period);
+        EXPECT_EQ(entry_in(*index, "dimsum").result_token, T::Unknown); // number
+        EXPECT_EQ(entry_in(*index, "previous").result_token, T::Unknown);
+        EXPECT_EQ(entry_in(*index, "calc").result_token, T::Unknown);
+    }
     const BuiltinFunction differing({HoistedFunction("twice", BuiltinValueKind::String, {}),
                                      HoistedFunction("twice", BuiltinValueKind::Boolean,
                                                      {BuiltinParameter{.name = "x", .value_kind = BuiltinValueKind::Any}})});

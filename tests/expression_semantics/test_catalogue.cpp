@@ -1,6 +1,7 @@
 #include "test_catalogue.hpp"
 
 #include "common/vantrel_error.hpp"
+#include "expression_semantics/catalogue/function_call_validator.hpp"
 
 #include <map>
 #include <memory>
@@ -192,6 +193,18 @@ const BuiltinFunction &test_entry(const std::string &name) {
 }
 
 const FunctionSpecIndex &test_catalogue() { return catalogue().index; }
+
+const FunctionSpecIndex &real_catalogue() { return FunctionCallValidator::function_spec_index(); }
+
+const BuiltinFunction &entry_in(const FunctionSpecIndex &index, const std::string &name) {
+    const BuiltinFunction *entry = index.find(name);
+    if (!entry) throw VANTREL_INTERNAL_ERROR("no catalogue entry " + name);
+    return *entry;
+}
+
+std::vector<std::pair<std::string, const FunctionSpecIndex *>> both_catalogues() {
+    return {{"test catalogue", &test_catalogue()}, {"real catalogue", &real_catalogue()}};
+}
 
 Expressions::Expression parse(const std::string &text) {
     return Expressions::parse_expression(text, Origin("t.calc", 1, 1));

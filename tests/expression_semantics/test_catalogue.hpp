@@ -9,6 +9,8 @@
 #include "table/table_info_for_calc_compiler.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Vantrel::ExpressionSemantics::Testing {
 
@@ -19,6 +21,14 @@ const BuiltinFunction &test_entry(const std::string &name);
 // offset, period, period_end, previous, rank, sqrt, value, and a few names that test the
 // suggestion order.
 const FunctionSpecIndex &test_catalogue();
+
+// The process-wide catalogue of the built-in functions.
+const FunctionSpecIndex &real_catalogue();
+// The entry of a name in a catalogue (InternalError for a name it lacks).
+const BuiltinFunction &entry_in(const FunctionSpecIndex &index, const std::string &name);
+// The test catalogue and the real one, each with a name for the failure messages: for the cases
+// that hold on both.
+std::vector<std::pair<std::string, const FunctionSpecIndex *>> both_catalogues();
 
 // Parses at the origin t.calc:1:1, so that every node carries its own column.
 Expressions::Expression parse(const std::string &text);

@@ -1,0 +1,215 @@
+// Catalogue entries: references to calcs and properties, the environment, conditionals, dates and texts: calc to double
+// and the two osprel property functions.
+#include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
+
+namespace Vantrel::ExpressionSemantics::CatalogueTables {
+
+std::vector<EntryDefinition> reference_conditional_date_and_text_functions() {
+    return {
+        {{HoistedFunction("calc", K::Dynamic,
+                          {P{.name = "calc_name", .value_kind = K::String, .argument_kind = "calc-name"}},
+                          {.simplified_away = true},
+                          "Substitute with the given named expression, defined      earlier.")}},
+        {{HoistedFunction("calc_custom_property", K::String,
+                          {P{.name = "calc_name", .value_kind = K::String, .argument_kind = "calc-name"},
+                           P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Returns the value of a custom property of a calc.")}},
+        {{HoistedFunction("calc_label", K::String,
+                          {P{.name = "calc_name", .value_kind = K::String, .argument_kind = "calc-name"}},
+                          {.simplified_away = true},
+                          "Returns the label of a calc.")}},
+        {{HoistedFunction("calc_system_property", K::String,
+                          {P{.name = "calc_name", .value_kind = K::String, .argument_kind = "calc-name"},
+                           P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Returns the value of a system property of a calc.")}},
+        {{HoistedFunction("capitalize", K::String,
+                          {P{.name = "string", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Uppercase the first character of each word in the      given string and "
+                          "lowercase the other characters.")}},
+        {{HoistedFunction("case", K::Any,
+                          {P{.name = "condition1", .value_kind = K::Boolean},
+                           P{.name = "result1", .value_kind = K::Any},
+                           P{.optional = true, .name = "...", .value_kind = K::Any},
+                           P{.name = "fallback", .value_kind = K::Any}},
+                          {.simplified_away = true},
+                          "Evaluate one of several statements, depending on a sequence of      "
+                          "conditions.",
+                          "If [condition1] is true, this returns [result1], if      [condition2] "
+                          "is true, this returns [result2], and so on.  If none of the      "
+                          "conditions are true, this returns the last argument.            The "
+                          "types of all result arguments and the fallback argument must be      "
+                          "convertible to some common type.            The number of arguments "
+                          "must be odd.            See also {switch}.")}},
+        {{HoistedFunction("catch", K::Any,
+                          {P{.name = "expression", .value_kind = K::Any}, P{.name = "if_error", .value_kind = K::Any}},
+                          {.handles_bad_arguments = true},
+                          "Handle an error in a subexpression by substituting another value.",
+                          "The types of [expression] and [if_error] must be convertible to a      "
+                          "common type.")}},
+        {{HoistedFunction("ceil", K::Double,
+                          {P{.name = "value", .value_kind = K::Number},
+                           P{.optional = true, .name = "unit", .value_kind = K::Number, .default_text = "default `1`"}},
+                          {},
+                          "Compute the smallest integer not less than a number.")}},
+        {{HoistedFunction("chr", K::String, {P{.name = "integer", .value_kind = K::Integer}}, {.calls_runtime = true})},
+         {{0, "Deprecated use of chr(): This does not work for all characters."}}},
+        {{HoistedFunction("coalesce", K::Any,
+                          {P{.name = "value1", .value_kind = K::Any},
+                           P{.optional = true, .name = "value2", .value_kind = K::Any},
+                           P{.optional = true, .name = "...", .value_kind = K::Any}},
+                          {.simplified_away = true},
+                          "Return the first non-null value in a list of values, or null if      "
+                          "they are all null.")}},
+        {{HoistedFunction("coalesce_nth", K::Any,
+                          {P{.name = "nth", .value_kind = K::Integer},
+                           P{.name = "value1", .value_kind = K::Any},
+                           P{.optional = true, .name = "...", .value_kind = K::Any}},
+                          {.handles_bad_arguments = true},
+                          "Return the n'th non-null value in a list of values, or null if      "
+                          "they are all null.")}},
+        {{HoistedFunction("column_custom_property", K::String,
+                          {P{.name = "column_name", .value_kind = K::String, .argument_kind = "column-name"},
+                           P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {},
+                          "Returns the value of a custom property of a column.")}},
+        {{HoistedFunction("column_system_property", K::String,
+                          {P{.name = "column_name", .value_kind = K::String, .argument_kind = "column-name"},
+                           P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {},
+                          "Returns the value of a property of a column.")}},
+        {{HoistedFunction("concat", K::String,
+                          {P{.name = "string1", .value_kind = K::String},
+                           P{.optional = true, .name = "string2", .value_kind = K::String},
+                           P{.optional = true, .name = "...", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Concatenate a sequence of strings.")}},
+        {{HoistedFunction("cos", K::Double,
+                          {P{.name = "angle_radians", .value_kind = K::Number}},
+                          {.handles_bad_arguments = true},
+                          "Compute the cosine of an angle (measured in radians).")}},
+        {{HoistedFunction("current_file", K::String,
+                          {},
+                          {.simplified_away = true},
+                          "Return the project location of the current file.")}},
+        {{HoistedFunction("current_user", K::String,
+                          {},
+                          {.simplified_away = true},
+                          "Return the username for the current user.")}},
+        {{HoistedFunction("damerau", K::Integer,
+                          {P{.name = "string1", .value_kind = K::String},
+                           P{.name = "string2", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Compute the Damerau-Levenshtein distance between two strings.",
+                          "This is a similarity measure for two strings. It takes      two strings "
+                          "and produces the number of \"edit\"s that turns the first      into the "
+                          "second. It is almost the same as the Levenshtein distance      except "
+                          "that this also allows transposition of two adjacent characters      as "
+                          "the edit operations it counts. See      "
+                          "https://en.wikipedia.org/wiki/Damerau%E2%80%93Levenshtein_distance")}},
+        {{HoistedFunction("date", K::Date,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.optional = true, .name = "format", .value_kind = K::String, .default_text = "default `\"YYYY/MM/DD\"`", .argument_kind = "date-format"}},
+                          {.calls_runtime = true},
+                          "Parse a string as a date."),
+          HoistedFunction("date", K::Date, {P{.name = "date", .value_kind = K::Date}}, {}, "No-op conversion"),
+          HoistedFunction("date", K::Date,
+                          {P{.name = "datetime", .value_kind = K::DateTime},
+                           P{.optional = true, .name = "timezone", .value_kind = K::String}},
+                          {},
+                          "Extract date part from a datetime."),
+          HoistedFunction("date", K::Date,
+                          {P{.name = "year", .value_kind = K::Integer},
+                           P{.name = "month", .value_kind = K::Integer},
+                           P{.name = "day", .value_kind = K::Integer}},
+                          {.calls_runtime = true},
+                          "Construct a date from a gregorian year, month, and day.")}},
+        {{HoistedFunction("date_from_date_number", K::Date,
+                          {P{.name = "date_number", .value_kind = K::Integer}},
+                          {},
+                          "Return the date which is a number of days after 1899/12/30.")}},
+        {{HoistedFunction("date_number", K::Integer,
+                          {P{.name = "date", .value_kind = K::Date}},
+                          {},
+                          "Return the number of days between 1899/12/30 and a date.")}},
+        {{HoistedFunction("datetime", K::DateTime,
+                          {P{.name = "datetime", .value_kind = K::DateTime}},
+                          {},
+                          "No-op conversion"),
+          HoistedFunction("datetime", K::DateTime,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.optional = true, .name = "format", .value_kind = K::String, .default_text = "default `\"%Y/%m/%d %H:%M:%S\"`", .argument_kind = "date-format"}},
+                          {.calls_runtime = true},
+                          "Parse a string as a datetime."),
+          HoistedFunction("datetime", K::DateTime,
+                          {P{.name = "date", .value_kind = K::Date},
+                           P{.optional = true, .name = "time", .value_kind = K::Integer, .default_text = "default `0`"}},
+                          {.calls_runtime = true},
+                          "Parse a date and (optional) integer as a datetime.")}},
+        {{HoistedFunction("day", K::Integer,
+                          {P{.optional = true, .name = "calendar", .value_kind = K::String, .argument_kind = "calendar"},
+                           P{.name = "date", .value_kind = K::Date}},
+                          {.simplified_away = true},
+                          "Return the day of the month for a date.")}},
+        {{HoistedFunction("day_name", K::String,
+                          {P{.name = "date", .value_kind = K::Date}},
+                          {.simplified_away = true},
+                          "Return the name of the day of the week containing a date.",
+                          "For the abbreviated name, use `format_date([date], \"AAA\")`.")}},
+        {{HoistedFunction("dmetaphone", K::String,
+                          {P{.name = "string", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Double metaphone phonetic string mapping.",
+                          "This is a phonetic mapping algorithm that tries to      produce the "
+                          "same string for inputs that sound alike. The output string      itself "
+                          "is meaningless, but you can use it in comparisons like      "
+                          "`dmetaphone(value(\"A\")) = dmetaphone(\"Smith\")`. See      "
+                          "https://en.wikipedia.org/wiki/Metaphone#Double_Metaphone for the full   "
+                          "   explanation."),
+          HoistedFunction("dmetaphone", K::Boolean,
+                          {P{.name = "string1", .value_kind = K::String},
+                           P{.name = "string2", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Double metaphone phonetic string comparison.",
+                          "This is a phonetic comparison that tries to return true when      two "
+                          "strings would sound alike when spoken.  See      "
+                          "https://en.wikipedia.org/wiki/Metaphone#Double_Metaphone for more      "
+                          "details.")},
+         {{0, "Deprecated use of dmetaphone(): Use the two-argument version of `dmetaphone()` "
+              "instead."}}},
+        {{HoistedFunction("dmetaphone_alt", K::String,
+                          {P{.name = "string", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Double metaphone phonetic string mapping.",
+                          "This is a phonetic mapping algorithm that tries to      produce the "
+                          "same string for inputs that sound alike. The output string      itself "
+                          "is meaningless, but you can use it in comparisons like      "
+                          "`dmetaphone_alt(value(\"A\")) = dmetaphone_alt(\"Smith\")`. See      "
+                          "https://en.wikipedia.org/wiki/Metaphone#Double_Metaphone for the full   "
+                          "   explanation.")},
+         {{0, "Deprecated use of dmetaphone_alt(): Use the two-argument version of `dmetaphone()` "
+              "instead."}}},
+        {{HoistedFunction("double", K::Double,
+                          {P{.name = "number", .value_kind = K::Number}},
+                          {},
+                          "Convert a numeric value to a double.")}},
+        {{HoistedFunction("osprel_custom_property", K::String,
+                          {P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Returns the value of a custom property of the current osprel.")}},
+        {{HoistedFunction("osprel_system_property", K::String,
+                          {P{.name = "property_name", .value_kind = K::String},
+                           P{.optional = true, .name = "fallback", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Returns the value of a property of the current osprel.")}},
+    };
+}
+
+} // namespace Vantrel::ExpressionSemantics::CatalogueTables

@@ -1,0 +1,106 @@
+// Catalogue entries: the string and regular-expression functions from regexp to trim.
+#include "expression_semantics/catalogue/entries/catalogue_tables.hpp"
+
+namespace Vantrel::ExpressionSemantics::CatalogueTables {
+
+std::vector<EntryDefinition> string_and_pattern_functions() {
+    return {
+        {{HoistedFunction("regexp", K::Boolean,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "regex", .value_kind = K::String},
+                           P{.optional = true, .name = "case_insensitive", .value_kind = K::Boolean, .default_text = "default `false`"}},
+                          {.calls_runtime = true},
+                          "As `conflux_regexp()` but with full Perl-style regexes.")}},
+        {{HoistedFunction("regexp_subst", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "pattern", .value_kind = K::String},
+                           P{.name = "replacement", .value_kind = K::String, .description = "String to substitute into regex matches. This can        include references to groups in the regex matches, by using $0,        $1, $2 etc."},
+                           P{.optional = true, .name = "case_insensitive", .value_kind = K::Boolean, .default_text = "default `false`"}},
+                          {.calls_runtime = true},
+                          "Take a string, match a Perl-style regex to it and      replace the "
+                          "matches with a given string.")}},
+        {{HoistedFunction("regexp_value", K::String,
+                          {P{.name = "v", .value_kind = K::String},
+                           P{.name = "regex", .value_kind = K::String},
+                           P{.optional = true, .name = "case_insensitive", .value_kind = K::Boolean, .default_text = "default `false`"}},
+                          {.calls_runtime = true},
+                          "As `conflux_regexp_value()` but with full Perl-style regexes.")}},
+        {{HoistedFunction("replace", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "substring", .value_kind = K::String},
+                           P{.name = "replacement", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Replace every occurrence of a string within another string.")}},
+        {{HoistedFunction("reverse", K::String,
+                          {P{.name = "string", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Reverse a string.")}},
+        {{HoistedFunction("rindex", K::Integer,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "substring", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Find the position of the last occurrence of the given string in the "
+                          "other given string.")}},
+        {{HoistedFunction("rpad", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "length", .value_kind = K::Integer},
+                           P{.optional = true, .name = "pad_string", .value_kind = K::String, .default_text = "default `\" \"`"}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("rsubstr", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "start", .value_kind = K::Integer},
+                           P{.optional = true, .name = "length", .value_kind = K::Integer}},
+                          {.simplified_away = true},
+                          "Reverse substring.")}},
+        {{HoistedFunction("rtrim", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.optional = true, .name = "trim_characters", .value_kind = K::String, .default_text = "default `\" \"`"}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("scan", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "index", .value_kind = K::Integer},
+                           P{.optional = true, .name = "delimiters", .value_kind = K::String, .default_text = "default `\" \"`"}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("soundex", K::String,
+                          {P{.name = "string", .value_kind = K::String}},
+                          {.calls_runtime = true},
+                          "Soundex phonetic string mapping.",
+                          "This is a phonetic mapping algorithm that tries to      produce the "
+                          "same string for inputs that sound alike. The output string      itself "
+                          "is meaningless, but you can use it in comparisons like      "
+                          "`soundex(value(\"A\")) = soundex(\"Smith\")`. See "
+                          "https://en.wikipedia.org/wiki/Soundex for the full explanation.")}},
+        {{HoistedFunction("startswith", K::Boolean,
+                          {P{.name = "string", .value_kind = K::String}, P{.name = "prefix", .value_kind = K::String}},
+                          {.simplified_away = true},
+                          "Determine if one string starts with another.")}},
+        {{HoistedFunction("string", K::String,
+                          {P{.name = "value", .value_kind = K::Any}},
+                          {.calls_runtime = true},
+                          "Convert a value to a string.",
+                          "The formats used are as follows: \"#\" for integer, \"#.##\" for      "
+                          "fixed100, \"#.#######\" for double, \"YYYY/MM/DD\" for date, and for "
+                          "periods      the default format of the calendar.  For custom "
+                          "formatting, see       `format_date()` and `format_period()`.")}},
+        {{HoistedFunction("substr", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "start", .value_kind = K::Integer},
+                           P{.optional = true, .name = "length", .value_kind = K::Integer}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("token_count", K::Integer,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.optional = true, .name = "delimiters", .value_kind = K::String, .default_text = "default `\" \"`"}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("translate", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.name = "from_characters", .value_kind = K::String},
+                           P{.name = "to_characters", .value_kind = K::String}},
+                          {.calls_runtime = true})}},
+        {{HoistedFunction("trim", K::String,
+                          {P{.name = "string", .value_kind = K::String},
+                           P{.optional = true, .name = "trim_characters", .value_kind = K::String, .default_text = "default `\" \"`"}},
+                          {.calls_runtime = true})}},
+    };
+}
+
+} // namespace Vantrel::ExpressionSemantics::CatalogueTables
