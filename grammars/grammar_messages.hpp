@@ -28,6 +28,8 @@ inline constexpr std::string_view child_not_enough_values = "Not enough values f
 inline constexpr std::string_view child_too_many_values = "Too many values for '%s' tag";
 inline constexpr std::string_view child_too_many_children = "Too many children for '%s' tag";
 inline constexpr std::string_view unexpected_tag = "Unexpected tag '%s' for '%s'";
+// A keyword of a family or child kind whose class is not built yet (family_table.hpp).
+inline constexpr std::string_view unbuilt_tag = "Tag '%s' is not supported yet";
 
 // The pattern with each "%s" replaced by the next argument, in order. A pattern with more
 // slots than arguments keeps the extra slots as written; surplus arguments are ignored.
