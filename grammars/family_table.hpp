@@ -84,16 +84,7 @@ public:
     }
     // "Invalid tag '<name>', expected one of: 'a', 'b', ..."
     std::string invalid_tag_message(const std::string &name, KindRange range, bool owning) const {
-        std::string message = Messages::fill(Messages::invalid_family_tag, {name});
-        bool first = true;
-        for (const std::string &keyword : keywords(range, owning)) {
-            if (!first) message += ", ";
-            message += '\'';
-            message += keyword;
-            message += '\'';
-            first = false;
-        }
-        return message;
+        return Messages::invalid_family_tag_message(name, keywords(range, owning));
     }
 
     // The view cast of a level F of the tree (F derives from Root; its range is `range`).

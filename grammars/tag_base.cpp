@@ -141,6 +141,18 @@ std::string TagBase::_required_text_attribute(const std::string &name) const {
     return value->string_value();
 }
 
+std::string TagBase::_required_text_attribute(const std::string &name, const ParameterContext &context) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return context.apply(value->origin(), value->string_value());
+}
+
+std::int64_t TagBase::_required_integer_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return value->integer_value();
+}
+
 // ---- children that carry one value
 
 const SDLTag *TagBase::_find_child(const std::string &keyword) const {

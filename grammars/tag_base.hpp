@@ -101,6 +101,8 @@ protected:
     // An attribute the grammar requires, as written; InternalError "Invalid tag state" when the
     // tag (never validated) lacks it.
     std::string _required_text_attribute(const std::string &name) const;
+    std::string _required_text_attribute(const std::string &name, const ParameterContext &context) const;
+    std::int64_t _required_integer_attribute(const std::string &name) const;
 
     // ---- accessors of children that carry one value
 

@@ -275,17 +275,10 @@ public:
     }
     // "Invalid tag '<name>', expected one of: 'a', 'b', 'c'" with the members' keywords.
     static std::string invalid_tag_message(const std::string &name) {
-        if constexpr (detail::TableFamily<F>) return F::family_table().invalid_tag_message(name, F::kinds, false);
-        std::string message = Messages::fill(Messages::invalid_family_tag, {name});
-        bool first = true;
-        for (const std::string &keyword : keywords()) {
-            if (!first) message += ", ";
-            message += '\'';
-            message += keyword;
-            message += '\'';
-            first = false;
-        }
-        return message;
+        if constexpr (detail::TableFamily<F>)
+            return F::family_table().invalid_tag_message(name, F::kinds, false);
+        else
+            return Messages::invalid_family_tag_message(name, keywords());
     }
 
     // View cast to the first member that accepts the name.

@@ -1,5 +1,7 @@
 #include "grammars/plov/calc.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 using SDL::SDLTag;
@@ -16,19 +18,8 @@ const TagGrammar &name_only_grammar() {
 
 SDLTag named_tag(const std::string &keyword, const std::string &name, const Origin &origin) {
     SDLTag tag(origin, keyword);
-    tag.add_value(SDLValue(Origin(), name));
+    tag.add_value(text_value(name));
     return tag;
-}
-
-std::optional<SDLValue> expression_value(const std::optional<Expressions::Expression> &expression) {
-    if (!expression) return std::nullopt;
-    const std::string text = expression->to_string();
-    return SDLValue(Origin(), *expression, text.c_str());
-}
-
-std::optional<SDLValue> text_value(const std::optional<std::string> &value) {
-    if (!value) return std::nullopt;
-    return SDLValue(Origin(), *value);
 }
 
 } // namespace
@@ -56,16 +47,16 @@ const TagGrammar &Calc::grammar() {
 std::unique_ptr<Calc> Calc::create(const std::string &name, const std::optional<Expressions::Expression> &expression,
                                    const Origin &origin) {
     SDLTag tag = named_tag(keyword, name, origin);
-    if (std::optional<SDLValue> value = expression_value(expression)) tag.add_value(std::move(*value));
+    if (expression) tag.add_value(expression_value(*expression));
     return _built(std::move(tag));
 }
 
-void Calc::set_label(const std::optional<std::string> &label) { _set_attribute("label", text_value(label)); }
+void Calc::set_label(const std::optional<std::string> &label) { _set_attribute("label", optional_value(label)); }
 
-void Calc::set_format(const std::optional<std::string> &format) { _set_attribute("format", text_value(format)); }
+void Calc::set_format(const std::optional<std::string> &format) { _set_attribute("format", optional_value(format)); }
 
 void Calc::set_filter(const std::optional<Expressions::Expression> &filter) {
-    _set_attribute("filter", expression_value(filter));
+    _set_attribute("filter", optional_value(filter));
 }
 
 const TagGrammar &CalcSetCalc::grammar() { return name_only_grammar(); }

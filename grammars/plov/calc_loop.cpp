@@ -1,5 +1,7 @@
 #include "grammars/plov/calc_loop.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 using SDL::SDLTag;
@@ -24,8 +26,7 @@ const TagGrammar &ForCalcs::grammar() {
 std::unique_ptr<ForCalcs> ForCalcs::create(const std::string &param, const std::string &calc_set,
                                            const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), param));
-    tag.add_value(SDLValue(Origin(), calc_set));
+    add_texts(tag, {param, calc_set});
     return _built(std::move(tag));
 }
 
@@ -47,8 +48,8 @@ std::vector<std::string> ForFile::columns(const ParameterContext &context) const
 std::unique_ptr<ForFile> ForFile::create(const std::string &path, const std::vector<std::string> &columns,
                                          const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), path));
-    for (const std::string &column : columns) tag.add_value(SDLValue(Origin(), column));
+    tag.add_value(text_value(path));
+    add_texts(tag, columns);
     return _built(std::move(tag));
 }
 
@@ -74,8 +75,7 @@ std::unique_ptr<NameMacroEnumeration> ForPair::enumeration() const {
 std::unique_ptr<ForPair> ForPair::create(const std::string &name, const std::string &macro,
                                          std::unique_ptr<NameMacroEnumeration> enumeration, const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), name));
-    tag.add_value(SDLValue(Origin(), macro));
+    add_texts(tag, {name, macro});
     tag.add_child(enumeration->release());
     return _built(std::move(tag));
 }
@@ -88,7 +88,7 @@ const TagGrammar &ForValues::grammar() {
 std::unique_ptr<ForValues> ForValues::create(const std::string &param, const std::vector<SDLValue> &values,
                                              const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), param));
+    tag.add_value(text_value(param));
     for (const SDLValue &value : values) tag.add_value(value);
     return _built(std::move(tag));
 }

@@ -5,30 +5,17 @@ namespace Vantrel::Grammars::Plov {
 using SDL::SDLTag;
 using SDL::SDLValue;
 
-namespace {
-
-void require_attribute(const SDLTag &tag, const char *name) {
-    if (!tag.find_attribute(name)) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
-}
-
-} // namespace
-
 const TagGrammar &CalendarPeriod::grammar() {
     static const TagGrammar grammar =
         TagGrammar().value("period-type", ValueType::string).required_attribute("format", ValueType::string);
     return grammar;
 }
 
-std::string CalendarPeriod::format(const ParameterContext &context) const {
-    require_attribute(sdl(), "format");
-    return *_text_attribute("format", context);
-}
-
 std::unique_ptr<CalendarPeriod> CalendarPeriod::create(const std::string &period_type, const std::string &format,
                                                        const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), period_type));
-    tag.set_attribute(SDL::SDLAttribute("format", SDLValue(Origin(), format)));
+    tag.add_value(text_value(period_type));
+    tag.set_attribute(SDL::SDLAttribute("format", text_value(format)));
     return _built(std::move(tag));
 }
 
@@ -39,20 +26,10 @@ const TagGrammar &CalendarFiscalStart::grammar() {
     return grammar;
 }
 
-std::string CalendarFiscalStart::month(const ParameterContext &context) const {
-    require_attribute(sdl(), "month");
-    return *_text_attribute("month", context);
-}
-
-std::int64_t CalendarFiscalStart::day() const {
-    require_attribute(sdl(), "day");
-    return *_integer_attribute("day");
-}
-
 std::unique_ptr<CalendarFiscalStart> CalendarFiscalStart::create(const std::string &month, std::int64_t day,
                                                                  const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.set_attribute(SDL::SDLAttribute("month", SDLValue(Origin(), month)));
+    tag.set_attribute(SDL::SDLAttribute("month", text_value(month)));
     tag.set_attribute(SDL::SDLAttribute("day", SDLValue(Origin(), day)));
     return _built(std::move(tag));
 }
@@ -73,7 +50,7 @@ const TagGrammar &CalendarConfig::grammar() {
 
 std::unique_ptr<CalendarConfig> CalendarConfig::create(const std::string &name, const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), name));
+    tag.add_value(text_value(name));
     return _built(std::move(tag));
 }
 
@@ -85,11 +62,6 @@ const TagGrammar &CalendarFile::grammar() {
                                           .value_child("date-format", ValueType::string)
                                           .value_child("first-day-of-week", ValueType::string);
     return grammar;
-}
-
-std::string CalendarFile::type(const ParameterContext &context) const {
-    require_attribute(sdl(), "type");
-    return *_text_attribute("type", context);
 }
 
 } // namespace Vantrel::Grammars::Plov

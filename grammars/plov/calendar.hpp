@@ -12,6 +12,7 @@
 #pragma once
 
 #include "grammars/plov/input.hpp"
+#include "grammars/tag_values.hpp"
 
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ public:
 
     std::string period_type(const ParameterContext &context) const { return _text(0, context); }
     // The required "format", substituted; InternalError "Invalid tag state" when absent.
-    std::string format(const ParameterContext &context) const;
+    std::string format(const ParameterContext &context) const { return _required_text_attribute("format", context); }
 
     static std::unique_ptr<CalendarPeriod> create(const std::string &period_type, const std::string &format,
                                                   const Origin &origin = Origin());
@@ -43,8 +44,8 @@ public:
     using TagClass::TagClass;
 
     // The required attributes; InternalError "Invalid tag state" when absent.
-    std::string month(const ParameterContext &context) const;
-    std::int64_t day() const;
+    std::string month(const ParameterContext &context) const { return _required_text_attribute("month", context); }
+    std::int64_t day() const { return _required_integer_attribute("day"); }
 
     static std::unique_ptr<CalendarFiscalStart> create(const std::string &month, std::int64_t day,
                                                        const Origin &origin = Origin());
@@ -86,16 +87,10 @@ public:
         this->template _add_child<CalendarPeriod>(std::move(period));
     }
     void set_date_format(const std::optional<std::string> &format) {
-        this->_set_value_child("date-format", _text_value(format));
+        this->_set_value_child("date-format", optional_value(format));
     }
     void set_first_day_of_week(const std::optional<std::string> &day) {
-        this->_set_value_child("first-day-of-week", _text_value(day));
-    }
-
-protected:
-    static std::optional<SDL::SDLValue> _text_value(const std::optional<std::string> &text) {
-        if (!text) return std::nullopt;
-        return SDL::SDLValue(Origin(), *text);
+        this->_set_value_child("first-day-of-week", optional_value(day));
     }
 };
 
@@ -116,8 +111,8 @@ public:
     std::optional<bool> fiscal_year_before() const { return _optional_child_boolean("fiscal-year-before"); }
 
     static std::unique_ptr<CalendarConfig> create(const std::string &name, const Origin &origin = Origin());
-    void set_type(const std::optional<std::string> &type) { _set_attribute("type", _text_value(type)); }
-    void set_file(const std::optional<std::string> &file) { _set_attribute("file", _text_value(file)); }
+    void set_type(const std::optional<std::string> &type) { _set_attribute("type", optional_value(type)); }
+    void set_file(const std::optional<std::string> &file) { _set_attribute("file", optional_value(file)); }
 };
 
 // "calendar" as the root of a calendar file.
@@ -128,7 +123,7 @@ public:
     using CalendarTag::CalendarTag;
 
     // The required "type", substituted; InternalError "Invalid tag state" when absent.
-    std::string type(const ParameterContext &context) const;
+    std::string type(const ParameterContext &context) const { return _required_text_attribute("type", context); }
 };
 
 } // namespace Vantrel::Grammars::Plov

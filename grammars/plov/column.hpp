@@ -6,6 +6,7 @@
 #pragma once
 
 #include "grammars/tag_class.hpp"
+#include "grammars/tag_values.hpp"
 
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ public:
     static std::unique_ptr<Column> create(const std::string &spec, std::optional<bool> reverse = std::nullopt,
                                           const Origin &origin = Origin()) {
         SDL::SDLTag tag = _new_tag(origin);
-        tag.add_value(SDL::SDLValue(Origin(), spec));
+        tag.add_value(text_value(spec));
         if (reverse) tag.set_attribute(SDL::SDLAttribute("reverse", SDL::SDLValue(Origin(), *reverse)));
         return _built(std::move(tag));
     }

@@ -1,30 +1,18 @@
 #include "grammars/plov/datagen_input.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 using SDL::SDLTag;
 using SDL::SDLValue;
-
-namespace {
-
-std::optional<SDLValue> integer_value(std::optional<std::int64_t> value) {
-    if (!value) return std::nullopt;
-    return SDLValue(Origin(), *value);
-}
-
-std::optional<SDLValue> text_value(const std::optional<std::string> &value) {
-    if (!value) return std::nullopt;
-    return SDLValue(Origin(), *value);
-}
-
-} // namespace
 
 const TagGrammar &DatagenGenerator::grammar() {
     static const TagGrammar grammar = TagGrammar().attribute("seed", ValueType::integer);
     return grammar;
 }
 
-void DatagenGenerator::set_seed(std::optional<std::int64_t> seed) { _set_attribute("seed", integer_value(seed)); }
+void DatagenGenerator::set_seed(std::optional<std::int64_t> seed) { _set_attribute("seed", optional_value(seed)); }
 
 const TagGrammar &DatagenInteger::grammar() {
     static const TagGrammar grammar =
@@ -35,8 +23,8 @@ const TagGrammar &DatagenInteger::grammar() {
 std::unique_ptr<DatagenInteger> DatagenInteger::create(std::optional<std::int64_t> min,
                                                        std::optional<std::int64_t> max, const Origin &origin) {
     std::unique_ptr<DatagenInteger> ret = DatagenGeneratorClass::create(origin);
-    ret->_set_attribute("min", integer_value(min));
-    ret->_set_attribute("max", integer_value(max));
+    ret->_set_attribute("min", optional_value(min));
+    ret->_set_attribute("max", optional_value(max));
     return ret;
 }
 
@@ -49,8 +37,8 @@ const TagGrammar &DatagenSequence::grammar() {
 std::unique_ptr<DatagenSequence> DatagenSequence::create(std::optional<std::int64_t> start,
                                                          std::optional<std::int64_t> end, const Origin &origin) {
     std::unique_ptr<DatagenSequence> ret = DatagenGeneratorClass::create(origin);
-    ret->_set_attribute("start", integer_value(start));
-    ret->_set_attribute("end", integer_value(end));
+    ret->_set_attribute("start", optional_value(start));
+    ret->_set_attribute("end", optional_value(end));
     return ret;
 }
 
@@ -69,7 +57,7 @@ std::vector<std::string> DatagenString::strings(const ParameterContext &context)
 
 std::unique_ptr<DatagenString> DatagenString::create(const std::vector<std::string> &strings, const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    for (const std::string &text : strings) tag.add_value(SDLValue(Origin(), text));
+    add_texts(tag, strings);
     return _built(std::move(tag));
 }
 
@@ -107,15 +95,15 @@ std::unique_ptr<DatagenColumn> DatagenColumn::create(const std::string &name,
                                                      std::unique_ptr<DatagenGenerator> generator,
                                                      const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), name));
+    tag.add_value(text_value(name));
     tag.add_child(generator->release());
     return _built(std::move(tag));
 }
 
-void DatagenColumn::set_label(const std::optional<std::string> &label) { _set_attribute("label", text_value(label)); }
+void DatagenColumn::set_label(const std::optional<std::string> &label) { _set_attribute("label", optional_value(label)); }
 
 void DatagenColumn::set_format(const std::optional<std::string> &format) {
-    _set_attribute("format", text_value(format));
+    _set_attribute("format", optional_value(format));
 }
 
 const TagGrammar &DatagenInput::grammar() {
@@ -138,6 +126,6 @@ std::unique_ptr<DatagenInput> DatagenInput::create(std::int64_t count, const Ori
     return _built(std::move(tag));
 }
 
-void DatagenInput::set_seed(std::optional<std::int64_t> seed) { _set_attribute("seed", integer_value(seed)); }
+void DatagenInput::set_seed(std::optional<std::int64_t> seed) { _set_attribute("seed", optional_value(seed)); }
 
 } // namespace Vantrel::Grammars::Plov

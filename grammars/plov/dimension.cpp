@@ -1,5 +1,7 @@
 #include "grammars/plov/dimension.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 using SDL::SDLTag;
@@ -13,7 +15,7 @@ const TagGrammar &DimensionGroup::grammar() {
 std::unique_ptr<DimensionGroup> DimensionGroup::create(const std::string &name, const std::vector<SDLValue> &values,
                                                        const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), name));
+    tag.add_value(text_value(name));
     for (const SDLValue &value : values) tag.add_value(value);
     return _built(std::move(tag));
 }
@@ -40,16 +42,13 @@ std::unique_ptr<Dimension> Dimension::create(const std::string &name,
                                              const std::optional<Expressions::Expression> &expression,
                                              const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), name));
-    if (expression) {
-        const std::string text = expression->to_string();
-        tag.add_value(SDLValue(Origin(), *expression, text.c_str()));
-    }
+    tag.add_value(text_value(name));
+    if (expression) tag.add_value(expression_value(*expression));
     return _built(std::move(tag));
 }
 
 void Dimension::set_label(const std::optional<std::string> &label) {
-    _set_attribute("label", label ? std::optional<SDLValue>(SDLValue(Origin(), *label)) : std::nullopt);
+    _set_attribute("label", optional_value(label));
 }
 
 const TagGrammar &Rollup::grammar() {
@@ -64,22 +63,12 @@ const TagGrammar &DateRollup::grammar() {
     return grammar;
 }
 
-std::string DateRollup::calendar(const ParameterContext &context) const {
-    if (!sdl().find_attribute("calendar")) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
-    return *_text_attribute("calendar", context);
-}
-
-std::string DateRollup::period_type(const ParameterContext &context) const {
-    if (!sdl().find_attribute("period-type")) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
-    return *_text_attribute("period-type", context);
-}
-
 std::unique_ptr<DateRollup> DateRollup::create(const std::string &source_name, const std::string &calendar,
                                                const std::string &period_type, const Origin &origin) {
     SDLTag tag = _new_tag(origin);
-    tag.add_value(SDLValue(Origin(), source_name));
-    tag.set_attribute(SDL::SDLAttribute("calendar", SDLValue(Origin(), calendar)));
-    tag.set_attribute(SDL::SDLAttribute("period-type", SDLValue(Origin(), period_type)));
+    tag.add_value(text_value(source_name));
+    tag.set_attribute(SDL::SDLAttribute("calendar", text_value(calendar)));
+    tag.set_attribute(SDL::SDLAttribute("period-type", text_value(period_type)));
     return _built(std::move(tag));
 }
 

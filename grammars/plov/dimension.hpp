@@ -91,8 +91,10 @@ public:
     using TagClass::TagClass;
 
     // The required attributes, substituted; InternalError "Invalid tag state" when absent.
-    std::string calendar(const ParameterContext &context) const;
-    std::string period_type(const ParameterContext &context) const;
+    std::string calendar(const ParameterContext &context) const { return _required_text_attribute("calendar", context); }
+    std::string period_type(const ParameterContext &context) const {
+        return _required_text_attribute("period-type", context);
+    }
 
     static std::unique_ptr<DateRollup> create(const std::string &source_name, const std::string &calendar,
                                               const std::string &period_type, const Origin &origin = Origin());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "grammars/tag_class.hpp"
+#include "grammars/tag_values.hpp"
 
 #include <string>
 
@@ -26,7 +27,7 @@ public:
     std::string name(const ParameterContext &context) const { return this->_text(0, context); }
     static std::unique_ptr<D> create(const std::string &name) {
         SDL::SDLTag tag = TagClass<D>::_new_tag();
-        tag.add_value(SDL::SDLValue(Origin(), name));
+        tag.add_value(text_value(name));
         return TagClass<D>::_built(std::move(tag));
     }
 };

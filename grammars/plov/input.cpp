@@ -1,5 +1,7 @@
 #include "grammars/plov/input.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &DataInput::grammar() {
@@ -14,13 +16,10 @@ const TagGrammar &DataInput::grammar() {
     return grammar;
 }
 
-void DataInput::set_name(const std::optional<std::string> &name) {
-    _set_attribute("name", name ? std::optional<SDL::SDLValue>(SDL::SDLValue(Origin(), *name)) : std::nullopt);
-}
+void DataInput::set_name(const std::optional<std::string> &name) { _set_attribute("name", optional_value(name)); }
 
 void DataInput::set_limit_rows(std::optional<std::int64_t> limit_rows) {
-    _set_attribute("limit-rows",
-                   limit_rows ? std::optional<SDL::SDLValue>(SDL::SDLValue(Origin(), *limit_rows)) : std::nullopt);
+    _set_attribute("limit-rows", optional_value(limit_rows));
 }
 
 } // namespace Vantrel::Grammars::Plov

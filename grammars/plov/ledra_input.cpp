@@ -1,5 +1,7 @@
 #include "grammars/plov/ledra_input.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &LedraInput::grammar() {
@@ -19,13 +21,12 @@ std::unique_ptr<LedraInput> LedraInput::from_tag(SDL::SDLTag &&tag) {
 
 std::unique_ptr<LedraInput> LedraInput::create(const std::vector<std::string> &paths, const Origin &origin) {
     SDL::SDLTag tag = _new_tag(origin);
-    for (const std::string &path : paths) tag.add_value(SDL::SDLValue(Origin(), path));
+    add_texts(tag, paths);
     return _built(std::move(tag));
 }
 
 void LedraInput::set_file_list(const std::optional<std::string> &file_list) {
-    _set_attribute("file-list",
-                   file_list ? std::optional<SDL::SDLValue>(SDL::SDLValue(Origin(), *file_list)) : std::nullopt);
+    _set_attribute("file-list", optional_value(file_list));
 }
 
 const TagGrammar &LedraInputDeprecated::grammar() {

@@ -1,5 +1,7 @@
 #include "grammars/plov/osprel.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &Osprel::grammar() {
@@ -34,7 +36,7 @@ std::unique_ptr<InlineOsprel> InlineOsprel::create(const Origin &origin) { retur
 
 void InlineOsprel::set_path(const std::optional<std::string> &path) {
     std::vector<SDL::SDLValue> values;
-    if (path) values.emplace_back(Origin(), *path);
+    if (path) values.push_back(text_value(*path));
     _set_values(std::move(values));
 }
 

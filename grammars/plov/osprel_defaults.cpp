@@ -1,5 +1,7 @@
 #include "grammars/plov/osprel_defaults.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &DefaultCalendarOperation::grammar() {
@@ -10,7 +12,7 @@ const TagGrammar &DefaultCalendarOperation::grammar() {
 std::unique_ptr<DefaultCalendarOperation> DefaultCalendarOperation::create(const std::string &name,
                                                                            const Origin &origin) {
     SDL::SDLTag tag = _new_tag(origin);
-    tag.add_value(SDL::SDLValue(Origin(), name));
+    tag.add_value(text_value(name));
     return _built(std::move(tag));
 }
 

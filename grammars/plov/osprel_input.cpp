@@ -1,5 +1,7 @@
 #include "grammars/plov/osprel_input.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &OsprelInput::grammar() {
@@ -12,7 +14,7 @@ const TagGrammar &OsprelInput::grammar() {
 
 std::unique_ptr<OsprelInput> OsprelInput::create(const std::string &path, const Origin &origin) {
     SDL::SDLTag tag = _new_tag(origin);
-    tag.add_value(SDL::SDLValue(Origin(), path));
+    tag.add_value(text_value(path));
     return _built(std::move(tag));
 }
 

@@ -1,6 +1,7 @@
 #include "grammars/plov/plov_operation.hpp"
 
 #include "grammars/parameter_context.hpp"
+#include "grammars/tag_values.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
@@ -31,8 +32,7 @@ Expressions::Expression PlovFilter::expression(const ParameterContext &context) 
 
 std::unique_ptr<PlovFilter> PlovFilter::create(const Expressions::Expression &expression, const Origin &origin) {
     SDL::SDLTag tag = _new_tag(origin);
-    const std::string text = expression.to_string();
-    tag.add_value(SDL::SDLValue(Origin(), expression, text.c_str()));
+    tag.add_value(expression_value(expression));
     return _built(std::move(tag));
 }
 

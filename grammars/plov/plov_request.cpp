@@ -1,5 +1,7 @@
 #include "grammars/plov/plov_request.hpp"
 
+#include "grammars/tag_values.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &Plov::grammar() {
@@ -39,7 +41,7 @@ std::unique_ptr<Plov> PlovRequest::plov() const {
 std::unique_ptr<PlovRequest> PlovRequest::create(const std::string &reference_path) {
     SDL::SDLTag tag = _new_tag();
     SDL::SDLTag path(tag.origin(), "reference-path");
-    path.add_value(SDL::SDLValue(Origin(), reference_path));
+    path.add_value(text_value(reference_path));
     tag.add_child(std::move(path));
     tag.add_child(Plov::create(tag.origin())->release());
     return _built(std::move(tag));

@@ -9,6 +9,8 @@
 
 #include "sdl/sdl_parser.hpp"
 
+#include "grammar_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,16 +23,6 @@ using namespace Vantrel::Grammars;
 using namespace Vantrel::SDL;
 
 namespace {
-
-std::string error_text(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const VantrelError &e) {
-        std::string text = e.full_message();
-        return text.substr(0, text.find('\n'));
-    }
-    return "no error";
-}
 
 // A small family tree, numbered in pre-order:
 //   0 Shape (abstract)
@@ -127,37 +119,9 @@ public:
     }
 };
 
-struct Report {
-    char severity;
-    std::string message;
-    std::string origin;
-    bool operator==(const Report &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Report &report) {
-    return out << report.severity << " " << report.origin << ": " << report.message;
-}
-
-std::vector<Report> validate(const TagBase &object, bool *valid = nullptr) {
-    std::vector<Report> reports;
-    TagLogger logger(
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'W', message, origin.to_string()}); },
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'E', message, origin.to_string()}); });
-    const bool result = object.try_validate(logger);
-    if (valid) *valid = result;
-    return reports;
-}
-
-std::string child_names(const SDLTag &tag) {
-    std::string out;
-    for (const SDLTag &child : tag.children()) {
-        if (!out.empty()) out += ",";
-        out += child.name();
-        if (!child.values().empty() && child.values()[0].type() == SDLValueType::SDL_STRING)
-            out += std::string(":") + child.values()[0].string_value();
-    }
-    return out;
-}
+using grammar_test::child_names;
+using grammar_test::error_text;
+using grammar_test::Report;
 
 } // namespace
 
@@ -231,10 +195,7 @@ TEST(FamilyTable, ChildrenOfTableFamiliesAndUnbuiltKinds) {
         "  triangle\n"
         "}\n",
         "t.sdl");
-    bool valid = true;
-    std::vector<Report> reports = validate(*Drawing::from_tag(document.tags()[0]), &valid);
-    EXPECT_FALSE(valid);
-    EXPECT_EQ(reports, (std::vector<Report>{
+    grammar_test::expect_validation(*Drawing::from_tag(document.tags()[0]), false, std::vector<Report>{
                            {'E', "Invalid type for 'color' attribute, expected string but got integer", "t.sdl:2"},
                            {'E', "Invalid type for 'radius' value, expected a number but got string", "t.sdl:2"},
                            {'W', "Tag 'old-circle' is deprecated", "t.sdl:3"},
@@ -248,7 +209,7 @@ TEST(FamilyTable, ChildrenOfTableFamiliesAndUnbuiltKinds) {
                            {'E', "Not enough values for 'layer' tag", "t.sdl:8"},
                            {'E', "Invalid type for 'layer' tag, expected string but got integer", "t.sdl:1"},
                            {'W', "Unexpected tag 'triangle' for 'drawing'", "t.sdl:13"},
-                       }));
+                       });
 }
 
 TEST(FamilyTable, AddAfterTheLastChildOfTheKind) {

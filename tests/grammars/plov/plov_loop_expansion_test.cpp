@@ -170,7 +170,7 @@ TEST(CalcLoops, ForFileOverridesAnOuterParameter) {
 
 TEST(CalcLoops, ForFilePathOutsideTheProjectIsRefused) {
     FakeLoader loader;
-    for (const std::string &path : {"../../outside.txt", "/etc/passwd", "$(up)/x.txt"}) {
+    for (const std::string path : {"../../outside.txt", "/etc/passwd", "$(up)/x.txt"}) {
         SCOPED_TRACE(path);
         const std::string error = loader.load_error("for-file \"" + path + "\" \"a\" {\n  calc \"x\"\n}\n",
                                                     context_with({{"up", "../.."}}));

@@ -1,12 +1,10 @@
 // The validation of the plov tag classes as one table: SDL text in, the ordered (severity,
 // message, origin) reports and the result out. Every row is also run with a silent logger (same
 // result, nothing reported) and through the throwing `validate` (the warnings before the first
-// error, then that error as an SDLError).
+// error, then that error as an SDLError): grammar_test::expect_validation.
 #include "plov_test_util.hpp"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace plov_test;
 
@@ -490,30 +488,7 @@ TEST_P(PlovValidation, ReportsInOrder) {
     SCOPED_TRACE(c.title);
     SDLDocument document = parse(c.text);
     ASSERT_EQ(document.tags().size(), 1u);
-    std::vector<Report> reports;
-    std::unique_ptr<TagBase> object = c.cast(document.tags()[0]);
-    EXPECT_EQ(object->try_validate(collecting(reports)), c.valid);
-    EXPECT_EQ(reports, c.reports);
-    EXPECT_EQ(object->try_validate(TagLogger(nullptr, nullptr)), c.valid);
-    // `validate` delivers the warnings before the first error, then throws that error.
-    std::vector<Report> warnings;
-    auto collect = [&](const Origin &origin, const std::string &message) {
-        warnings.push_back({'W', message, origin.to_string()});
-    };
-    auto first_error =
-        std::find_if(c.reports.begin(), c.reports.end(), [](const Report &r) { return r.severity == 'E'; });
-    if (first_error == c.reports.end()) {
-        EXPECT_NO_THROW(object->validate(collect));
-        EXPECT_EQ(warnings, c.reports);
-    } else {
-        try {
-            object->validate(collect);
-            ADD_FAILURE() << "no SDLError";
-        } catch (const SDLError &e) {
-            EXPECT_EQ(e.full_message(), first_error->origin + ": " + first_error->message);
-        }
-        EXPECT_EQ(warnings, std::vector<Report>(c.reports.begin(), first_error));
-    }
+    grammar_test::expect_validation(*c.cast(document.tags()[0]), c.valid, c.reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlovValidation, testing::Range<std::size_t>(0, cases().size()),
