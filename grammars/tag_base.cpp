@@ -1,6 +1,7 @@
 #include "grammars/tag_base.hpp"
 
 #include "grammars/parameter_context.hpp"
+#include "grammars/safe_substitution.hpp"
 
 #include <cstdint>
 
@@ -68,6 +69,19 @@ std::optional<Expressions::Expression> TagBase::_optional_expression(std::size_t
     const SDLValue *value = _optional_value(index);
     if (!value) return std::nullopt;
     return context.apply(value->expression_value());
+}
+
+std::filesystem::path TagBase::_path(std::size_t index, const ParameterContext &context,
+                                     const std::filesystem::path &root, const std::filesystem::path &directory) const {
+    const SDLValue &value = _value(index);
+    return apply_path(context, value.origin(), value.string_value(), root, directory);
+}
+
+std::optional<std::filesystem::path> TagBase::_optional_path(std::size_t index, const ParameterContext &context,
+                                                             const std::filesystem::path &root,
+                                                             const std::filesystem::path &directory) const {
+    if (!_optional_value(index)) return std::nullopt;
+    return _path(index, context, root, directory);
 }
 
 SDLValue TagBase::_substituted_value(std::size_t index, const ParameterContext &context) const {

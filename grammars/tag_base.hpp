@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,14 @@ protected:
     std::optional<std::string> _optional_text(std::size_t index, const ParameterContext &context) const;
     std::optional<Expressions::Expression> _optional_expression(std::size_t index,
                                                                 const ParameterContext &context) const;
+    // The text of the value at `index` as a path: substituted, taken from `directory` when
+    // relative, and refused with VantrelError at the value when it leaves the project `root`
+    // (apply_path of safe_substitution.hpp).
+    std::filesystem::path _path(std::size_t index, const ParameterContext &context, const std::filesystem::path &root,
+                                const std::filesystem::path &directory) const;
+    std::optional<std::filesystem::path> _optional_path(std::size_t index, const ParameterContext &context,
+                                                        const std::filesystem::path &root,
+                                                        const std::filesystem::path &directory) const;
     // The value at `index` through the value form of the context's `apply`.
     SDL::SDLValue _substituted_value(std::size_t index, const ParameterContext &context) const;
     // The texts of all values from `from` on, as written / substituted each at its own origin.

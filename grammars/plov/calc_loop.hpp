@@ -56,9 +56,14 @@ public:
         return ColumnOperation::family_table().view_cast<ForFile>(tag, kinds);
     }
 
-    // The path as written with its parameters substituted; the expansion resolves it inside the
-    // project (apply_path).
+    // The path as written with its parameters substituted.
     std::string path(const ParameterContext &context) const { return _text(0, context); }
+    // The path for opening the table: substituted, relative paths taken from `directory`,
+    // refused when it leaves the project `root`.
+    std::filesystem::path resolved_path(const ParameterContext &context, const std::filesystem::path &root,
+                                        const std::filesystem::path &directory) const {
+        return _path(0, context, root, directory);
+    }
     std::string raw_path() const { return _text(0); }
     // The column names (values 2 on), substituted; "Assertion failed: !ret.empty()" without any.
     std::vector<std::string> columns(const ParameterContext &context) const;

@@ -3,7 +3,6 @@
 #include "common/simple_table.hpp"
 #include "grammars/plov/calc_loop.hpp"
 #include "grammars/plov/plov_grammar.hpp"
-#include "grammars/safe_substitution.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -85,10 +84,8 @@ private:
     }
 
     void _for_file(const ForFile &loop, const ParameterContext &context, const std::vector<Name> &calc_sets) const {
-        const SDLValue &path_value = loop.sdl().values().at(0);
         const std::string path_text = loop.path(context);
-        const std::filesystem::path path = apply_path(context, path_value.origin(), loop.raw_path(),
-                                                      _services.project_root, _services.directory);
+        const std::filesystem::path path = loop.resolved_path(context, _services.project_root, _services.directory);
         // The columns with the origins of their values, for the missing-column error.
         struct ColumnParameter {
             Name name;

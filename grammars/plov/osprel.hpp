@@ -101,6 +101,12 @@ public:
 
     // Value 1, substituted; empty when there is none.
     std::optional<std::string> path(const ParameterContext &context) const { return _optional_text(0, context); }
+    // The path for opening the file: substituted, relative paths taken from `directory`, refused
+    // when it leaves the project `root`; empty when there is none.
+    std::optional<std::filesystem::path> resolved_path(const ParameterContext &context, const std::filesystem::path &root,
+                                                       const std::filesystem::path &directory) const {
+        return _optional_path(0, context, root, directory);
+    }
     using TagBase::parameter_provisions;
     using TagBase::set_pass_parameters;
 

@@ -22,9 +22,14 @@ public:
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
-    // The path as written with its parameters substituted. Readers that open the file resolve it
-    // inside the project with apply_path (safe_substitution.hpp).
+    // The path as written with its parameters substituted.
     std::string path(const ParameterContext &context) const { return _text(0, context); }
+    // The path for opening the file: substituted, relative paths taken from `directory`, refused
+    // when it leaves the project `root`.
+    std::filesystem::path resolved_path(const ParameterContext &context, const std::filesystem::path &root,
+                                        const std::filesystem::path &directory) const {
+        return _path(0, context, root, directory);
+    }
     std::string raw_path() const { return _text(0); }
     using TagBase::parameter_provisions;
     std::vector<std::unique_ptr<InputOperation>> input_operations() const { return _children_of<InputOperation>(); }

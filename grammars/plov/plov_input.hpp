@@ -23,9 +23,14 @@ public:
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
-    // The first value, substituted; empty when there is none. Readers that open the file
-    // resolve it inside the project with apply_path (safe_substitution.hpp).
+    // The first value, substituted; empty when there is none.
     std::optional<std::string> path(const ParameterContext &context) const { return _optional_text(0, context); }
+    // The path (or pattern) for finding the file: substituted, relative paths taken from
+    // `directory`, refused when it leaves the project `root`; empty when there is none.
+    std::optional<std::filesystem::path> resolved_path(const ParameterContext &context, const std::filesystem::path &root,
+                                                       const std::filesystem::path &directory) const {
+        return _optional_path(0, context, root, directory);
+    }
     // The first "plov" child, or null.
     std::unique_ptr<Plov> plov() const { return _first_child<Plov>(); }
     using TagBase::parameter_provisions;

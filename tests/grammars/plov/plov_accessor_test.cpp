@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 using namespace plov_test;
 
 TEST(PlovAccessors, CalcsAndCalcSets) {
@@ -283,4 +287,31 @@ TEST(PlovAccessors, RequestPlovAndOsprel) {
               "[internal error] Invalid tag state");
     EXPECT_EQ(error_text([] { PlovFilter::from_tag(SDLTag("filter"))->expression(context_with({})); }),
               "[internal error] Assertion failed: sdl().values().size() > 0");
+}
+
+// Paths that readers open reach them resolved inside the project: relative to the document's
+// directory, refused when they leave the project root.
+TEST(PlovAccessors, PathsResolveInsideTheProject) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("vantrel-plov-paths-" + std::to_string(::getpid()));
+    fs::create_directories(root / "plans");
+    const fs::path base = fs::canonical(root);
+    SDLDocument document = parse("osprel-input \"$(name).osprel\"\n"
+                                 "plov-input \"../stored/*.plov-request\"\n"
+                                 "osprel \"../../$(name).osprel\"\n"
+                                 "osprel\n"
+                                 "for-file \"/etc/$(name)\" \"c\"\n");
+    const ParameterContext context = context_with({{"name", "base"}});
+    EXPECT_EQ(static_cast<const OsprelInput &>(*Input::from_tag(document.tags()[0])).resolved_path(context, root,
+                                                                                                   root / "plans"),
+              base / "plans" / "base.osprel");
+    EXPECT_EQ(PlovInput::from_tag(document.tags()[1])->resolved_path(context, root, root / "plans"),
+              std::optional<fs::path>(base / "stored" / "*.plov-request"));
+    EXPECT_EQ(error_text([&] { InlineOsprel::from_tag(document.tags()[2])->resolved_path(context, root, root / "plans"); }),
+              "t.sdl:3:8: Path \"" + (root / "plans" / "../../base.osprel").string() +
+                  "\" lies outside the project directory");
+    EXPECT_FALSE(InlineOsprel::from_tag(document.tags()[3])->resolved_path(context, root, root / "plans"));
+    EXPECT_EQ(error_text([&] { ForFile::from_tag(document.tags()[4])->resolved_path(context, root, root); }),
+              "t.sdl:5:10: Path \"/etc/base\" lies outside the project directory");
+    fs::remove_all(root);
 }

@@ -1,5 +1,6 @@
 // The validation of the plov tag classes as one table: SDL text in, the ordered (severity,
-// message, origin) reports and the result out. Every row is also run with a silent logger (same
+// message, origin) reports and the result out. A cast that refuses the tag is one error row: the
+// SDLError's message at its origin. Every row is also run with a silent logger (same
 // result, nothing reported) and through the throwing `validate` (the warnings before the first
 // error, then that error as an SDLError): grammar_test::expect_validation.
 #include "plov_test_util.hpp"
@@ -17,6 +18,12 @@ Cast as() {
     return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(tag); };
 }
 
+// The owning cast, over a copy of the tag.
+template <class C>
+Cast owned() {
+    return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(SDLTag(tag)); };
+}
+
 struct Case {
     const char *title;
     Cast cast;
@@ -27,6 +34,30 @@ struct Case {
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> table = {
+        // ---- casts that refuse the tag
+        {"DataInput view cast of osprel-input: the fifteen data-input keywords", as<DataInput>(),
+         "osprel-input \"x\"\n", false,
+         {{'E',
+           "Invalid tag 'osprel-input', expected one of: 'ledra-input', 'input', 'consolidate', 'datagen-input', "
+           "'plov-input', 'excel-input', 'flow-input', 'json-input', 'metadata', 'odbc-input', 'pgsql-input', "
+           "'plugin-input', 'text-input', 'list-input', 'tunnel-input'",
+           "t.sdl:1"}}},
+        {"DataInput owning cast of osprel-input: fourteen, without 'input'", owned<DataInput>(),
+         "osprel-input \"x\"\n", false,
+         {{'E',
+           "Invalid tag 'osprel-input', expected one of: 'ledra-input', 'consolidate', 'datagen-input', "
+           "'plov-input', 'excel-input', 'flow-input', 'json-input', 'metadata', 'odbc-input', 'pgsql-input', "
+           "'plugin-input', 'text-input', 'list-input', 'tunnel-input'",
+           "t.sdl:1"}}},
+        {"group as a plov operation", as<PlovOperation>(), "group \"g\"\n", false,
+         {{'E', "Invalid tag 'group', expected one of: 'detail-window', 'filter', 'jump', 'jump', 'window'",
+           "t.sdl:1"}}},
+        {"calc-set as a column operation", as<ColumnOperation>(), "  calc-set \"s\"\n", false,
+         {{'E',
+           "Invalid tag 'calc-set', expected one of: 'calc', 'dimension', 'for-calcs', 'for-file', "
+           "'for-parameters-from-file', 'for-pair', 'for', 'import-calcs', 'time-series'",
+           "t.sdl:1"}}},
+
         // ---- column selection
         {"all-ledra-columns with a value", as<AllLedraColumns>(), "all-ledra-columns 1\n", false,
          {{'E', "Too many values for 'all-ledra-columns'", "t.sdl:1"}}},
@@ -488,7 +519,15 @@ TEST_P(PlovValidation, ReportsInOrder) {
     SCOPED_TRACE(c.title);
     SDLDocument document = parse(c.text);
     ASSERT_EQ(document.tags().size(), 1u);
-    grammar_test::expect_validation(*c.cast(document.tags()[0]), c.valid, c.reports);
+    std::unique_ptr<TagBase> object;
+    try {
+        object = c.cast(document.tags()[0]);
+    } catch (const SDLError &e) {
+        EXPECT_FALSE(c.valid);
+        EXPECT_EQ((std::vector<Report>{{'E', e.what(), e.origin().to_string()}}), c.reports);
+        return;
+    }
+    grammar_test::expect_validation(*object, c.valid, c.reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlovValidation, testing::Range<std::size_t>(0, cases().size()),
