@@ -27,7 +27,6 @@ SDLTag named_tag(const std::string &keyword, const std::string &name, const Orig
 const TagGrammar &CopyPropertiesFrom::grammar() { return name_only_grammar(); }
 
 const TagGrammar &Calc::grammar() {
-    // "related-to" joins with its class (RelatedTo); until then it is reported.
     static const TagGrammar grammar = TagGrammar()
                                           .value("name", ValueType::string)
                                           .optional_value("expression", ValueType::expression)
@@ -40,7 +39,7 @@ const TagGrammar &Calc::grammar() {
                                           .child(CopyPropertiesFrom::child_rule(Occurs::at_most_once))
                                           .child(Property::child_rule())
                                           .child(CustomProperty::child_rule())
-                                          .unbuilt_child("related-to");
+                                          .child(RelatedTo::child_rule());
     return grammar;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "grammars/plov/column_operation.hpp"
+#include "grammars/plov/sort_column.hpp"
 #include "grammars/property.hpp"
 
 #include <optional>
@@ -58,6 +59,10 @@ public:
     std::optional<bool> duration() const { return _boolean_attribute("duration"); }
     // The first "copy-properties-from" child, or null.
     std::unique_ptr<CopyPropertiesFrom> copy_properties_from() const { return _first_child<CopyPropertiesFrom>(); }
+    // The "related-to" children, in document order.
+    std::vector<std::unique_ptr<RelatedTo>> related_to() const { return _children_of<RelatedTo>(); }
+    // Inserts a "related-to" child after the last one (at the end when there is none).
+    void add_related_to(std::unique_ptr<RelatedTo> related) { _add_child<RelatedTo>(std::move(related)); }
     using TagBase::custom_properties;
     using TagBase::properties;
     using TagBase::set_custom_properties;

@@ -43,6 +43,7 @@ class ForFile;
 class ForFileDeprecated;
 class ForPair;
 class ForValues;
+class ImportCalcs;
 class Dimension;
 class AutoCalcSet;
 
@@ -53,7 +54,7 @@ public:
     static constexpr const char *family_name = "ColumnOperation";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
     // grammars/plov/plov_grammar.hpp). Classes add themselves here as they are built.
-    using Members = std::tuple<Calc, ForCalcs, ForFile, ForFileDeprecated, ForPair, ForValues, Dimension>;
+    using Members = std::tuple<Calc, ForCalcs, ForFile, ForFileDeprecated, ForPair, ForValues, ImportCalcs, Dimension>;
     static const FamilyTable<ColumnOperation> &family_table();
     using TagFamily::TagFamily;
 };

@@ -4,6 +4,7 @@
 #include "grammars/plov/calc.hpp"
 #include "grammars/plov/calc_loop.hpp"
 #include "grammars/plov/dimension.hpp"
+#include "grammars/plov/import_calcs.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
@@ -20,7 +21,7 @@ const FamilyTable<ColumnOperation> &ColumnOperation::family_table() {
         built_row<ColumnOperation, ForFileDeprecated>(),
         built_row<ColumnOperation, ForPair>(),
         built_row<ColumnOperation, ForValues>(),
-        unbuilt_row<ColumnOperation>("import-calcs", ColumnOperationKind::import_calcs),
+        built_row<ColumnOperation, ImportCalcs>(),
         unbuilt_row<ColumnOperation>("time-series", ColumnOperationKind::time_series),
     });
     return table;

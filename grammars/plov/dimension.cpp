@@ -21,7 +21,6 @@ std::unique_ptr<DimensionGroup> DimensionGroup::create(const std::string &name, 
 }
 
 const TagGrammar &Dimension::grammar() {
-    // "groups-from-file" joins with its class (LegacyGroupLookup); until then it is reported.
     static const TagGrammar grammar = TagGrammar()
                                           .value("name", ValueType::string)
                                           .optional_value("expression", ValueType::expression)
@@ -32,7 +31,7 @@ const TagGrammar &Dimension::grammar() {
                                           .attribute("sort-by", ValueType::expression)
                                           .attribute("duration", ValueType::boolean)
                                           .child(DimensionGroup::child_rule())
-                                          .unbuilt_child("groups-from-file", Occurs::at_most_once)
+                                          .child(LegacyGroupLookup::child_rule(Occurs::at_most_once))
                                           .child(Property::child_rule())
                                           .child(CustomProperty::child_rule());
     return grammar;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "grammars/plov/column_operation.hpp"
+#include "grammars/plov/lookup_key.hpp"
 #include "grammars/property.hpp"
 
 #include <optional>
@@ -58,6 +59,8 @@ public:
         return _text_attribute("format", context);
     }
     std::vector<std::unique_ptr<DimensionGroup>> groups() const { return _children_of<DimensionGroup>(); }
+    // The first "groups-from-file" child, or null.
+    std::unique_ptr<LegacyGroupLookup> groups_from_file() const { return _first_child<LegacyGroupLookup>(); }
     using TagBase::custom_properties;
     using TagBase::properties;
 

@@ -6,12 +6,15 @@
 //     eager-typing                    the text reader turns date-time-like text columns into
 //                                     date-time columns
 //     filename-column "Source file"   an added column naming each row's file
+//     modified-column "Written"       an added column holding the file's last-write time
+//     nulls "" "n/a" "-"              in a column declaration: the texts that stand for null
 #pragma once
 
 #include "grammars/tag_class.hpp"
 #include "grammars/tag_values.hpp"
 
 #include <string>
+#include <vector>
 
 namespace Vantrel::Grammars::Plov {
 
@@ -48,6 +51,30 @@ class FilenameColumn : public NamedFileOption<FilenameColumn> {
 public:
     static inline const std::string keyword = "filename-column";
     using NamedFileOption::NamedFileOption;
+};
+
+class ModifiedColumn : public NamedFileOption<ModifiedColumn> {
+public:
+    static inline const std::string keyword = "modified-column";
+    using NamedFileOption::NamedFileOption;
+};
+
+// The null texts of a column: any number of strings, none included. Readers take the values of
+// the tag (substituted with the whole declaration).
+class Nulls : public TagClass<Nulls> {
+public:
+    static inline const std::string keyword = "nulls";
+    static const TagGrammar &grammar() {
+        static const TagGrammar grammar = TagGrammar().value_list("null-values", ValueType::string);
+        return grammar;
+    }
+    using TagClass::TagClass;
+
+    static std::unique_ptr<Nulls> create(const std::vector<std::string> &texts) {
+        SDL::SDLTag tag = _new_tag();
+        add_texts(tag, texts);
+        return _built(std::move(tag));
+    }
 };
 
 // Presence alone carries the meaning: no values, attributes or children.

@@ -5,14 +5,13 @@
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &DataInput::grammar() {
-    // "prefix" joins with its class (PrefixColumn); until then a "prefix" child is reported.
     static const TagGrammar grammar = TagGrammar()
                                           .attribute("name", ValueType::string)
                                           .attribute("limit-rows", ValueType::integer)
                                           .child(Property::child_rule())
                                           .child(CustomProperty::child_rule())
                                           .child(InputOperation::child_rule("input operation"))
-                                          .unbuilt_child("prefix", Occurs::at_most_once);
+                                          .child(PrefixColumn::child_rule(Occurs::at_most_once));
     return grammar;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "grammars/plov/input_operation.hpp"
+#include "grammars/plov/sort_column.hpp"
 #include "grammars/property.hpp"
 #include "grammars/tag_class.hpp"
 
@@ -58,6 +59,14 @@ class LedraInputDeprecated;
 class ConsolidateInput;
 class DatagenInput;
 class PlovInput;
+class ExcelInput;
+class FlowInput;
+class JsonInput;
+class MetadataInput;
+class OdbcInput;
+class PgsqlInput;
+class PluginInput;
+class MultilevelInput;
 
 class Input : public TagFamily<Input> {
 public:
@@ -66,7 +75,9 @@ public:
     static constexpr const char *family_name = "Input";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
     // grammars/plov/plov_grammar.hpp). Input classes add themselves here as they are built.
-    using Members = std::tuple<OsprelInput, LedraInput, LedraInputDeprecated, ConsolidateInput, DatagenInput, PlovInput>;
+    using Members = std::tuple<OsprelInput, LedraInput, LedraInputDeprecated, ConsolidateInput, DatagenInput, PlovInput,
+                               ExcelInput, FlowInput, JsonInput, MetadataInput, OdbcInput, PgsqlInput, PluginInput,
+                               MultilevelInput>;
     static const FamilyTable<Input> &family_table();
     using TagFamily::TagFamily;
 };
@@ -98,6 +109,10 @@ public:
     void add_input_operation(std::unique_ptr<InputOperation> operation) {
         _add_child<InputOperation>(std::move(operation));
     }
+    // The first "prefix" child, or null.
+    std::unique_ptr<PrefixColumn> prefix_column() const { return _first_child<PrefixColumn>(); }
+    // Replaces the "prefix" children by the released tag of `prefix` (a null object only removes).
+    void set_prefix_column(const std::unique_ptr<PrefixColumn> &prefix) { _set_single_child<PrefixColumn>(prefix); }
 
     // Sets (or with no value removes) the "name" and "limit-rows" attributes.
     void set_name(const std::optional<std::string> &name);

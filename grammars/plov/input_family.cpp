@@ -2,9 +2,13 @@
 #include "grammars/plov/input.hpp"
 
 #include "grammars/plov/datagen_input.hpp"
+#include "grammars/plov/excel_input.hpp"
+#include "grammars/plov/json_input.hpp"
 #include "grammars/plov/ledra_input.hpp"
+#include "grammars/plov/metadata_input.hpp"
 #include "grammars/plov/osprel_input.hpp"
 #include "grammars/plov/plov_input.hpp"
+#include "grammars/plov/sql_input.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
@@ -20,14 +24,14 @@ const FamilyTable<Input> &Input::family_table() {
         built_row<Input, OsprelInput>(),
         built_row<Input, DatagenInput>(),
         built_row<Input, PlovInput>(),
-        unbuilt_row<Input>("excel-input", InputKind::excel_input),
-        unbuilt_row<Input>("flow-input", InputKind::flow_input),
-        unbuilt_row<Input>("json-input", InputKind::json_input),
-        unbuilt_row<Input>("metadata", InputKind::metadata_input),
-        unbuilt_row<Input>("multilevel", InputKind::multilevel_input),
-        unbuilt_row<Input>("odbc-input", InputKind::odbc_input),
-        unbuilt_row<Input>("pgsql-input", InputKind::pgsql_input),
-        unbuilt_row<Input>("plugin-input", InputKind::plugin_input),
+        built_row<Input, ExcelInput>(),
+        built_row<Input, FlowInput>(),
+        built_row<Input, JsonInput>(),
+        built_row<Input, MetadataInput>(),
+        built_row<Input, MultilevelInput>(),
+        built_row<Input, OdbcInput>(),
+        built_row<Input, PgsqlInput>(),
+        built_row<Input, PluginInput>(),
         unbuilt_row<Input>("text-input", InputKind::text_input),
         unbuilt_row<Input>("list-input", InputKind::text_input_inline),
         unbuilt_row<Input>("tunnel-input", InputKind::tunnel_input),

@@ -1,5 +1,11 @@
 #include "grammars/plov/input_operation.hpp"
 
+#include "grammars/plov/input_add.hpp"
+#include "grammars/plov/input_breaks.hpp"
+#include "grammars/plov/input_filter.hpp"
+#include "grammars/plov/input_join.hpp"
+#include "grammars/plov/input_rotate.hpp"
+
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &InputOperation::grammar() {
@@ -7,27 +13,25 @@ const TagGrammar &InputOperation::grammar() {
     return grammar;
 }
 
-// The rows in the order of the family's messages (alphabetical). An operation class joins by
-// replacing its unbuilt row with built_row<InputOperation, TheClass>() (and its header's include
-// above, and its name in InputOperation::Members).
+// The rows in the order of the family's messages (alphabetical).
 const FamilyTable<InputOperation> &InputOperation::family_table() {
     using Row = FamilyTable<InputOperation>::Row;
     static const FamilyTable<InputOperation> table(std::vector<Row>{
-        unbuilt_row<InputOperation>("add", InputOperationKind::add),
-        unbuilt_row<InputOperation>("breaks", InputOperationKind::breaks),
-        unbuilt_row<InputOperation>("chop", InputOperationKind::chop),
-        unbuilt_row<InputOperation>("copy", InputOperationKind::copy),
-        unbuilt_row<InputOperation>("expand", InputOperationKind::expand),
-        unbuilt_row<InputOperation>("filter", InputOperationKind::filter),
-        unbuilt_row<InputOperation>("join", InputOperationKind::join),
-        unbuilt_row<InputOperation>("keep", InputOperationKind::keep),
-        unbuilt_row<InputOperation>("lookup", InputOperationKind::lookup),
-        unbuilt_row<InputOperation>("remove", InputOperationKind::remove),
-        unbuilt_row<InputOperation>("rename", InputOperationKind::rename),
-        unbuilt_row<InputOperation>("replace", InputOperationKind::replace),
-        unbuilt_row<InputOperation>("rotate", InputOperationKind::rotate),
-        unbuilt_row<InputOperation>("sort", InputOperationKind::sort),
-        unbuilt_row<InputOperation>("squash", InputOperationKind::squash),
+        built_row<InputOperation, InputAdd>(),
+        built_row<InputOperation, InputBreaks>(),
+        built_row<InputOperation, InputChop>(),
+        built_row<InputOperation, InputCopy>(),
+        built_row<InputOperation, InputExpand>(),
+        built_row<InputOperation, InputFilter>(),
+        built_row<InputOperation, InputJoin>(),
+        built_row<InputOperation, InputKeep>(),
+        built_row<InputOperation, InputLookup>(),
+        built_row<InputOperation, InputRemove>(),
+        built_row<InputOperation, InputRename>(),
+        built_row<InputOperation, InputReplace>(),
+        built_row<InputOperation, InputRotate>(),
+        built_row<InputOperation, InputSort>(),
+        built_row<InputOperation, InputSquash>(),
     });
     return table;
 }

@@ -36,14 +36,33 @@ inline constexpr std::uint32_t rename = 15;
 inline constexpr std::uint32_t sort = 16;
 } // namespace InputOperationKind
 
+class InputBreaks;
+class InputChop;
+class InputExpand;
+class InputFilter;
+class InputKeep;
+class InputLookup;
+class InputRemove;
+class InputRotate;
+class InputSquash;
+class InputAdd;
+class InputReplace;
+class InputCopy;
+class InputJoin;
+class InputRename;
+class InputSort;
+
 // Any input operation. Every operation accepts the optional string attribute "name".
 class InputOperation : public TagFamily<InputOperation> {
 public:
     static constexpr std::uint32_t kind_number = InputOperationKind::input_operation;
     static constexpr KindRange kinds{InputOperationKind::input_operation, InputOperationKind::sort};
     static constexpr const char *family_name = "InputOperation";
-    // The concrete classes that `visit` serves (the operation classes add themselves here).
-    using Members = std::tuple<>;
+    // The concrete classes that `visit` serves (complete where `visit` is called: include
+    // grammars/plov/plov_grammar.hpp).
+    using Members = std::tuple<InputBreaks, InputChop, InputExpand, InputFilter, InputKeep, InputLookup, InputRemove,
+                               InputRotate, InputSquash, InputAdd, InputReplace, InputCopy, InputJoin, InputRename,
+                               InputSort>;
     static const FamilyTable<InputOperation> &family_table();
     static const TagGrammar &grammar();
     using TagFamily::TagFamily;

@@ -5,12 +5,11 @@
 namespace Vantrel::Grammars::Plov {
 
 const TagGrammar &LedraInput::grammar() {
-    // "modified-column" joins with its class (ModifiedColumn); until then it is reported.
     static const TagGrammar grammar = TagGrammar()
                                           .value_list("paths", ValueType::string)
                                           .attribute("file-list", ValueType::string)
                                           .child(FilenameColumn::child_rule(Occurs::at_most_once))
-                                          .unbuilt_child("modified-column", Occurs::at_most_once);
+                                          .child(ModifiedColumn::child_rule(Occurs::at_most_once));
     return grammar;
 }
 

@@ -45,6 +45,7 @@ public:
         return _text_attribute("file-list", context);
     }
     std::unique_ptr<FilenameColumn> filename_column() const { return _first_child<FilenameColumn>(); }
+    std::unique_ptr<ModifiedColumn> modified_column() const { return _first_child<ModifiedColumn>(); }
 
     // A "ledra-input" over the given paths (none is allowed).
     static std::unique_ptr<LedraInput> create(const std::vector<std::string> &paths, const Origin &origin = Origin());

@@ -1,5 +1,7 @@
 #include "grammars/plov/plov_operation.hpp"
 
+#include "grammars/plov/jump.hpp"
+
 #include "grammars/parameter_context.hpp"
 #include "grammars/tag_values.hpp"
 
@@ -14,8 +16,8 @@ const FamilyTable<PlovOperation> &PlovOperation::family_table() {
     static const FamilyTable<PlovOperation> table(std::vector<Row>{
         unbuilt_row<PlovOperation>("detail-window", PlovOperationKind::detail_window),
         built_row<PlovOperation, PlovFilter>(),
-        unbuilt_row<PlovOperation>("jump", PlovOperationKind::jump),
-        unbuilt_row<PlovOperation>("jump", PlovOperationKind::jump_deprecated),
+        built_row<PlovOperation, Jump>(),
+        built_row<PlovOperation, JumpDeprecated>(),
         unbuilt_row<PlovOperation>("window", PlovOperationKind::summary_window),
     });
     return table;

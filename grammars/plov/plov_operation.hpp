@@ -28,6 +28,8 @@ inline constexpr std::uint32_t summary_window = 6;
 } // namespace PlovOperationKind
 
 class PlovFilter;
+class Jump;
+class JumpDeprecated;
 
 class PlovOperation : public TagFamily<PlovOperation> {
 public:
@@ -36,7 +38,7 @@ public:
     static constexpr const char *family_name = "PlovOperation";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
     // grammars/plov/plov_grammar.hpp). Classes add themselves here as they are built.
-    using Members = std::tuple<PlovFilter>;
+    using Members = std::tuple<PlovFilter, Jump, JumpDeprecated>;
     static const FamilyTable<PlovOperation> &family_table();
     using TagFamily::TagFamily;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <type_traits>
 #include <utility>
 
 using namespace plov_test;
@@ -94,6 +96,28 @@ TEST(PlovCasts, UnknownNamesGetTheFamilysFixedText) {
         {"AllOtherColumns view", view<AllOtherColumns>(), "all-ledra-columns",
          "Invalid tag 'all-ledra-columns', expected 'all-other-columns'"},
         {"CalendarFile owning", owning<CalendarFile>(), "period", "Invalid tag 'period', expected 'calendar'"},
+        {"InputAdd view", view<InputAdd>(), "copy", "Invalid tag 'copy', expected one of: 'add', 'replace'"},
+        {"InputReplace view", view<InputReplace>(), "add", "Invalid tag 'add', expected 'replace'"},
+        {"SqlInput view", view<SqlInput>(), "sqlite-input",
+         "Invalid tag 'sqlite-input', expected one of: 'odbc-input', 'pgsql-input'"},
+        {"SqlInput owning", owning<SqlInput>(), "input", "Invalid tag 'input', expected one of: 'odbc-input', 'pgsql-input'"},
+        {"Jump view", view<Jump>(), "window", "Invalid tag 'window', expected one of: 'jump', 'jump'"},
+        {"JumpDeprecated view", view<JumpDeprecated>(), "window", "Invalid tag 'window', expected 'jump'"},
+        {"WindowLookupColumn view", view<WindowLookupColumn>(), "key",
+         "Invalid tag 'key', expected one of: 'column', 'column'"},
+        {"WindowLookupColumn owning", owning<WindowLookupColumn>(), "key",
+         "Invalid tag 'key', expected one of: 'column', 'column'"},
+        {"LookupColumn view", view<LookupColumn>(), "key", "Invalid tag 'key', expected 'column'"},
+        {"RotateRowSpec view", view<RotateRowSpec>(), "rotate-output-names",
+         "Invalid tag 'rotate-output-names', expected one of: 'row-out', 'auto-rows'"},
+        {"JoinKey view", view<JoinKey>(), "range-key", "Invalid tag 'range-key', expected 'key'"},
+        {"LookupKey view", view<LookupKey>(), "range-key", "Invalid tag 'range-key', expected 'key'"},
+        {"LegacyGroupLookup view", view<LegacyGroupLookup>(), "group", "Invalid tag 'group', expected 'groups-from-file'"},
+        {"ImportCalcs view", view<ImportCalcs>(), "calc", "Invalid tag 'calc', expected 'import-calcs'"},
+        {"OdbcPassword view", view<OdbcPassword>(), "user", "Invalid tag 'user', expected 'password'"},
+        {"Nulls view", view<Nulls>(), "null", "Invalid tag 'null', expected 'nulls'"},
+        {"JsonIdColumn view", view<JsonIdColumn>(), "column", "Invalid tag 'column', expected 'id-column'"},
+        {"MultilevelInput view", view<MultilevelInput>(), "metadata", "Invalid tag 'metadata', expected 'multilevel'"},
     };
     for (const CastCase &c : cases) {
         SCOPED_TRACE(c.cast);
@@ -166,13 +190,22 @@ TEST(PlovKinds, EveryKeywordWithItsKind) {
 }
 
 // Every built row makes its own class, as a view and as an owner, with the row's kind; each
-// level below the root makes it too when the kind lies in the level's range.
+// level below the root makes it too when the kind lies in the level's range. A keyword that an
+// earlier row has too (the deprecated "jump") is made by the family's cast as the earlier row's
+// class; its own row's casts make its class.
 TEST(PlovKinds, BuiltRowsMakeObjectsOfTheirKind) {
     auto check = [](const auto &table, auto cast_view, auto cast_owning) {
+        std::set<std::string> seen;
         for (const auto &row : table.rows()) {
             if (!row.view) continue;
             SCOPED_TRACE(row.keyword);
             SDLTag tag(row.keyword);
+            if (!seen.insert(row.keyword).second) {
+                EXPECT_EQ(row.view(tag)->kind(), row.kind);
+                EXPECT_EQ(row.own(SDLTag(tag))->kind(), row.kind);
+                EXPECT_NE(cast_view(tag)->kind(), row.kind);
+                continue;
+            }
             auto viewed = cast_view(tag);
             EXPECT_EQ(viewed->kind(), row.kind);
             EXPECT_FALSE(viewed->owned());
@@ -221,6 +254,15 @@ TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {
                                  "  consolidate\n"
                                  "  datagen-input count=1\n"
                                  "  plov-input \"p\"\n"
+                                 "  excel-input \"e\"\n"
+                                 "  flow-input \"f\"\n"
+                                 "  json-input \"j\"\n"
+                                 "  metadata\n"
+                                 "  odbc-input\n"
+                                 "  pgsql-input\n"
+                                 "  plugin-input \"x\"\n"
+                                 "  multilevel\n"
+                                 "  import-calcs \"i\"\n"
                                  "  calc \"c\"\n"
                                  "  for \"p\" \"a\"\n"
                                  "  for-parameters-from-file \"f\" \"c\"\n"
@@ -236,22 +278,118 @@ TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {
             [](const ConsolidateInput &) { return std::string("consolidate"); },
             [](const DatagenInput &d) { return "datagen " + std::to_string(d.count()); },
             [](const PlovInput &) { return std::string("plov"); },
+            // A handler for an intermediate base serves its classes: SQL inputs are 14 and 15.
+            [](const SqlInput &q) { return "sql " + std::to_string(q.kind()); },
+            [](const MultilevelInput &) { return std::string("multilevel"); },
+            [](const DataInput &d) { return "data " + d.sdl().name(); },
         }));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"osprel", "ledra ledra-input", "ledra input", "consolidate", "datagen 1",
-                                              "plov"}));
+                                              "plov", "data excel-input", "data flow-input", "data json-input",
+                                              "data metadata", "sql 14", "sql 15", "data plugin-input",
+                                              "multilevel"}));
     seen.clear();
     for (const std::unique_ptr<ColumnOperation> &operation : osprel->column_operations()) {
         seen.push_back(operation->visit(Generic::overload{
             [](const Calc &) { return std::string("calc"); },
             [](const ForLoop &l) { return "loop " + std::to_string(l.kind()); },
+            [](const ImportCalcs &i) { return "import " + i.path(context_with({})); },
             [](const Dimension &) { return std::string("dimension"); },
         }));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"calc", "loop 8", "loop 6", "dimension"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"import i", "calc", "loop 8", "loop 6", "dimension"}));
     // A data-input level's visitor needs only data-input handlers.
     std::unique_ptr<DataInput> data = DataInput::from_tag(document.tags()[0].children()[4]);
     EXPECT_EQ(data->visit([](const auto &input) { return input.kind(); }), InputKind::datagen_input);
     EXPECT_EQ(osprel->visit(Generic::overload{[](const OsprelFile &) { return 1; }, [](const InlineOsprel &) { return 2; }}),
               1);
+}
+
+// The input kinds of the two inputs that are no data inputs, and the data-input level refusing them.
+TEST(PlovKinds, OsprelInputAndMultilevelAreInputsOnly) {
+    SDLDocument document = parse("osprel-input \"o\"\nmultilevel\n");
+    EXPECT_EQ(Input::from_tag(document.tags()[0])->kind(), InputKind::osprel_input);
+    std::unique_ptr<Input> multilevel = Input::from_tag(document.tags()[1]);
+    EXPECT_EQ(multilevel->kind(), InputKind::multilevel_input);
+    EXPECT_NE(dynamic_cast<MultilevelInput *>(multilevel.get()), nullptr);
+    EXPECT_EQ(error_text([&] { DataInput::from_tag(document.tags()[0]); }),
+              "t.sdl:1: Invalid tag 'osprel-input', expected one of: " + data_inputs);
+    EXPECT_EQ(error_text([&] { DataInput::from_tag(document.tags()[1]); }),
+              "t.sdl:2: Invalid tag 'multilevel', expected one of: " + data_inputs);
+}
+
+// The operations by kind: every operation keyword makes its class, and visitors may take an
+// intermediate base ("replace" is served by a handler for InputAdd).
+TEST(PlovKinds, InputOperationsByKind) {
+    const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+        {"add", 11},   {"breaks", 2},   {"chop", 3},     {"copy", 13},   {"expand", 4},
+        {"filter", 5}, {"join", 14},    {"keep", 6},     {"lookup", 7},  {"remove", 8},
+        {"rename", 15}, {"replace", 12}, {"rotate", 9},  {"sort", 16},   {"squash", 10}};
+    ASSERT_EQ(InputOperation::keywords().size(), expected.size());
+    for (const auto &[keyword, kind] : expected) {
+        SCOPED_TRACE(keyword);
+        SDLTag tag(keyword);
+        std::unique_ptr<InputOperation> operation = InputOperation::from_tag(tag);
+        EXPECT_EQ(operation->kind(), kind);
+        EXPECT_EQ(operation->clone()->kind(), kind);
+        const std::string served = operation->visit(Generic::overload{
+            [](const OsprelInputOperation &o) { return "osprel " + std::to_string(o.kind()); },
+            [](const InputAdd &a) { return "add " + a.sdl().name(); },
+            [](const InputOperation &o) { return "other " + std::to_string(o.kind()); },
+        });
+        if (kind <= 10)
+            EXPECT_EQ(served, "osprel " + std::to_string(kind));
+        else if (kind <= 12)
+            EXPECT_EQ(served, "add " + keyword);
+        else
+            EXPECT_EQ(served, "other " + std::to_string(kind));
+        EXPECT_EQ(OsprelInputOperation::is_keyword(keyword), kind <= 10);
+        EXPECT_EQ(InputAdd::is_keyword(keyword), kind == 11 || kind == 12);
+    }
+    SDLTag replace("replace");
+    std::unique_ptr<InputAdd> add = InputAdd::from_tag(replace);
+    EXPECT_EQ(add->kind(), InputOperationKind::replace);
+    EXPECT_NE(dynamic_cast<InputReplace *>(add.get()), nullptr);
+    // The Osprel level serves its nine with their own classes.
+    SDLTag lookup("lookup");
+    EXPECT_EQ(OsprelInputOperation::from_tag(lookup)->visit([](const auto &o) {
+        return std::string(std::remove_cvref_t<decltype(o)>::keyword);
+    }),
+              "lookup");
+}
+
+// The small families of these inputs and operations.
+TEST(PlovKinds, SmallFamilies) {
+    SDLDocument document = parse("row-out \"a\"\nauto-rows\ncolumn \"c\"\njump\n");
+    EXPECT_EQ(RotateRowSpec::from_tag(document.tags()[0])->kind(), RotateRowSpecKind::row_out);
+    EXPECT_EQ(RotateRowSpec::from_tag(document.tags()[1])->kind(), RotateRowSpecKind::row_out_auto);
+    EXPECT_EQ(WindowLookupColumn::from_tag(document.tags()[2])->kind(), LookupColumnKind::window_lookup_column);
+    EXPECT_EQ(LookupColumn::from_tag(document.tags()[2])->kind(), LookupColumnKind::lookup_column);
+    EXPECT_EQ(LookupColumn::from_tag(document.tags()[2])->clone()->kind(), LookupColumnKind::lookup_column);
+    // The column declarations carry the kinds of their family.
+    EXPECT_EQ(ExcelInputColumn::from_tag(document.tags()[2])->kind(), InputColumnKind::excel_input_column);
+    EXPECT_EQ(InputColumn::from_tag(document.tags()[2])->kind(), InputColumnKind::input_column);
+    EXPECT_EQ(JsonInputColumn::from_tag(document.tags()[2])->kind(), InputColumnKind::json_input_column);
+    EXPECT_EQ(JsonIdColumn::from_tag(SDLTag("id-column"))->kind(), InputColumnKind::json_id_column);
+    EXPECT_EQ(OdbcColumnOverrideDeprecated::from_tag(SDLTag("column-override"))->kind(),
+              InputColumnKind::odbc_column_override_deprecated);
+    // A plov's "jump" is the current class, a window's the deprecated one; their copies keep it.
+    std::unique_ptr<PlovOperation> jump = PlovOperation::from_tag(document.tags()[3]);
+    EXPECT_EQ(jump->kind(), PlovOperationKind::jump);
+    EXPECT_EQ(Jump::from_tag(document.tags()[3])->kind(), PlovOperationKind::jump);
+    std::unique_ptr<JumpDeprecated> deprecated = JumpDeprecated::from_tag(document.tags()[3]);
+    EXPECT_EQ(deprecated->kind(), PlovOperationKind::jump_deprecated);
+    EXPECT_EQ(deprecated->clone()->kind(), PlovOperationKind::jump_deprecated);
+    EXPECT_NE(dynamic_cast<JumpDeprecated *>(deprecated->clone().get()), nullptr);
+    EXPECT_EQ(jump->visit(Generic::overload{[](const PlovFilter &) { return 1; }, [](const Jump &j) { return int(j.kind()); }}),
+              2);
+    // The SQL level: its two classes; its visit serves 14 and 15.
+    SDLDocument sql = parse("odbc-input\npgsql-input\n");
+    for (const SDLTag &tag : sql.tags()) {
+        std::unique_ptr<SqlInput> input = SqlInput::from_tag(tag);
+        EXPECT_EQ(input->visit([](const auto &i) { return std::string(std::remove_cvref_t<decltype(i)>::keyword); }),
+                  tag.name());
+    }
+    EXPECT_TRUE(SqlInput::is_keyword("pgsql-input"));
+    EXPECT_FALSE(SqlInput::is_keyword("json-input"));
 }

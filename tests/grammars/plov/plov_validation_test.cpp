@@ -1,36 +1,12 @@
-// The validation of the plov tag classes as one table: SDL text in, the ordered (severity,
-// message, origin) reports and the result out. A cast that refuses the tag is one error row: the
-// SDLError's message at its origin. Every row is also run with a silent logger (same
-// result, nothing reported) and through the throwing `validate` (the warnings before the first
-// error, then that error as an SDLError): grammar_test::expect_validation.
-#include "plov_test_util.hpp"
+// The validation of the plov tag classes of Ledra, datagen, osprel and plov inputs, calcs, loops,
+// calendars, dimensions, the Osprel and the request as one table (plov_validation_table.hpp).
+#include "plov_validation_table.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace plov_test;
 
 namespace {
-
-using Cast = std::function<std::unique_ptr<TagBase>(const SDLTag &)>;
-
-template <class C>
-Cast as() {
-    return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(tag); };
-}
-
-// The owning cast, over a copy of the tag.
-template <class C>
-Cast owned() {
-    return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(SDLTag(tag)); };
-}
-
-struct Case {
-    const char *title;
-    Cast cast;
-    const char *text;
-    bool valid;
-    std::vector<Report> reports;
-};
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> table = {
@@ -514,21 +490,7 @@ const std::vector<Case> &cases() {
 
 class PlovValidation : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(PlovValidation, ReportsInOrder) {
-    const Case &c = cases()[GetParam()];
-    SCOPED_TRACE(c.title);
-    SDLDocument document = parse(c.text);
-    ASSERT_EQ(document.tags().size(), 1u);
-    std::unique_ptr<TagBase> object;
-    try {
-        object = c.cast(document.tags()[0]);
-    } catch (const SDLError &e) {
-        EXPECT_FALSE(c.valid);
-        EXPECT_EQ((std::vector<Report>{{'E', e.what(), e.origin().to_string()}}), c.reports);
-        return;
-    }
-    grammar_test::expect_validation(*object, c.valid, c.reports);
-}
+TEST_P(PlovValidation, ReportsInOrder) { expect_case(cases()[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlovValidation, testing::Range<std::size_t>(0, cases().size()),
                          [](const testing::TestParamInfo<std::size_t> &info) { return "case_" + std::to_string(info.param); });
