@@ -69,6 +69,11 @@ public:
                                              const Origin &origin = Origin());
     void add_group(std::unique_ptr<DimensionGroup> group) { _add_child<DimensionGroup>(std::move(group)); }
     void set_label(const std::optional<std::string> &label);
+    // Replaces the "groups-from-file" children by the released tag of `groups` (a null object
+    // only removes them).
+    void set_groups_from_file(const std::unique_ptr<LegacyGroupLookup> &groups) {
+        _set_single_child<LegacyGroupLookup>(groups);
+    }
 };
 
 class DateRollup;

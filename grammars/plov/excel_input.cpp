@@ -11,6 +11,15 @@ const TagGrammar &ExcelInputColumn::grammar() {
     return grammar;
 }
 
+std::unique_ptr<ExcelInputColumn> ExcelInputColumn::create(const std::string &name, std::optional<bool> repeat_if_blank,
+                                                           const Origin &origin) {
+    SDLTag tag = _new_tag(origin);
+    tag.add_value(text_value(name));
+    if (repeat_if_blank)
+        tag.set_attribute(SDL::SDLAttribute("repeat-if-blank", SDL::SDLValue(Origin(), *repeat_if_blank)));
+    return _built(std::move(tag));
+}
+
 const TagGrammar &ExcelInput::grammar() {
     static const TagGrammar grammar = TagGrammar()
                                           .value("path", ValueType::string)

@@ -33,6 +33,9 @@ public:
     using TagClass::TagClass;
 
     std::optional<bool> repeat_if_blank() const { return _boolean_attribute("repeat-if-blank"); }
+
+    static std::unique_ptr<ExcelInputColumn> create(const std::string &name, std::optional<bool> repeat_if_blank,
+                                                    const Origin &origin = Origin());
 };
 
 // "excel-input": one table of a spreadsheet workbook (one worksheet, optionally one range).

@@ -29,13 +29,13 @@ const TagGrammar &SqlInput::grammar() {
 }
 
 std::optional<std::int64_t> SqlInput::stale_after() const {
-    const SDLTag *child = _find_child("stale-after");
-    if (!child) return std::nullopt;
-    VANTREL_ASSERT(child->values().size() == 1);
-    if (child->values()[0].type() != SDLValueType::SDL_INTEGER)
-        throw_assertion_failure("child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER", __FILE__, __LINE__,
-                                __PRETTY_FUNCTION__);
-    return child->values()[0].integer_value();
+    const SDLTag *found = _find_child("stale-after");
+    if (!found) return std::nullopt;
+    const SDLTag &child = *found;
+    VANTREL_ASSERT(child.values().size() == 1);
+    const std::size_t i = 0;
+    VANTREL_ASSERT(child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER);
+    return child.values()[i].integer_value();
 }
 
 namespace {
@@ -112,6 +112,14 @@ std::vector<std::unique_ptr<OdbcColumnOverrideDeprecated>> OdbcInput::column_ove
 
 std::unique_ptr<OdbcInput> OdbcInput::create(const Origin &origin) { return _built(_new_tag(origin)); }
 
+void OdbcInput::set_dsn(const std::unique_ptr<OdbcDsn> &dsn) { _set_single_child<OdbcDsn>(dsn); }
+
+void OdbcInput::set_user(const std::unique_ptr<OdbcUser> &user) { _set_single_child<OdbcUser>(user); }
+
+void OdbcInput::set_password(const std::unique_ptr<OdbcPassword> &password) {
+    _set_single_child<OdbcPassword>(password);
+}
+
 std::unique_ptr<PgsqlInput> PgsqlInput::create(const Origin &origin) { return _built(_new_tag(origin)); }
 
 const TagGrammar &OdbcBind::grammar() {
@@ -122,6 +130,18 @@ const TagGrammar &OdbcBind::grammar() {
 const TagGrammar &OdbcQuery::grammar() {
     static const TagGrammar grammar = TagGrammar().value("query", ValueType::any).child(OdbcBind::child_rule());
     return grammar;
+}
+
+std::unique_ptr<OdbcQuery> OdbcQuery::create(const std::string &query) {
+    SDLTag tag = _new_tag();
+    tag.add_value(text_value(query));
+    return _built(std::move(tag));
+}
+
+std::unique_ptr<OdbcBind> OdbcBind::create(const SDLValue &value) {
+    SDLTag tag = _new_tag();
+    tag.add_value(value);
+    return _built(std::move(tag));
 }
 
 const TagGrammar &OdbcAllowDatetimeDeprecated::grammar() {

@@ -23,6 +23,7 @@
 
 #include "grammars/plov/input.hpp"
 #include "grammars/plov/input_column.hpp"
+#include "grammars/tag_values.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,11 @@
 namespace Vantrel::Grammars::Plov {
 
 class OdbcColumnOverrideDeprecated;
+class OdbcConnectString;
+class OdbcDsn;
+class OdbcPassword;
+class OdbcQuery;
+class OdbcUser;
 
 // The part of the SQL inputs they share; the level of the input family with kinds 13 to 15.
 class SqlInput : public TagFamily<SqlInput, NonPluginDataInput> {
@@ -55,6 +61,16 @@ public:
     // are thrown as VantrelError at the value concerned.
     SDL::SDLTag substituted_tag(const ParameterContext &context, const std::filesystem::path &root,
                                 const std::filesystem::path &directory) const;
+
+    // Each replaces the children of its keyword by the released tag of the object (where the
+    // first stood; a null object only removes them).
+    void set_query(const std::unique_ptr<OdbcQuery> &query) { _set_single_child<OdbcQuery>(query); }
+    void set_connect_string(const std::unique_ptr<OdbcConnectString> &connect) {
+        _set_single_child<OdbcConnectString>(connect);
+    }
+    void set_stale_after(std::optional<std::int64_t> seconds) { _set_value_child("stale-after", optional_value(seconds)); }
+    // Inserts a column declaration after the last one (at the end when there is none).
+    void add_column(std::unique_ptr<InputColumn> column) { _add_child<InputColumn>(std::move(column)); }
 };
 
 class OdbcInput : public TagClass<OdbcInput, SqlInput> {
@@ -67,6 +83,11 @@ public:
     std::vector<std::unique_ptr<OdbcColumnOverrideDeprecated>> column_overrides() const;
 
     static std::unique_ptr<OdbcInput> create(const Origin &origin = Origin());
+    // Connecting to a data source: each replaces the children of its keyword (a null object only
+    // removes them).
+    void set_dsn(const std::unique_ptr<OdbcDsn> &dsn);
+    void set_user(const std::unique_ptr<OdbcUser> &user);
+    void set_password(const std::unique_ptr<OdbcPassword> &password);
 };
 
 class PgsqlInput : public TagClass<PgsqlInput, SqlInput> {
@@ -133,6 +154,8 @@ public:
     static inline const std::string keyword = "bind";
     static const TagGrammar &grammar();
     using TagClass::TagClass;
+
+    static std::unique_ptr<OdbcBind> create(const SDL::SDLValue &value);
 };
 
 // "query": the query (any value type; normally its text) and its bound parameter values.
@@ -143,6 +166,10 @@ public:
     using TagClass::TagClass;
 
     std::vector<std::unique_ptr<OdbcBind>> binds() const { return _children_of<OdbcBind>(); }
+
+    static std::unique_ptr<OdbcQuery> create(const std::string &query);
+    // Inserts a bound value after the last one (at the end when there is none).
+    void add_bind(std::unique_ptr<OdbcBind> bind) { _add_child<OdbcBind>(std::move(bind)); }
 };
 
 // "allow-datetime": deprecated, no effect.

@@ -10,20 +10,6 @@ using namespace plov_test;
 
 namespace {
 
-// An input operation for the placement tests of the data inputs (the operation classes are
-// built elsewhere; this one takes the "sort" row's keyword and kind).
-class TestSort : public TagClass<TestSort, InputOperation> {
-public:
-    static inline const std::string keyword = "sort";
-    static constexpr std::uint32_t kind_number = InputOperationKind::sort;
-    using TagClass::TagClass;
-    static std::unique_ptr<InputOperation> make(const std::string &label) {
-        SDLTag tag("sort");
-        tag.add_value(SDLValue(Origin(), label));
-        return std::make_unique<TestSort>(std::move(tag), TagBase::TakeOwnership{});
-    }
-};
-
 Expressions::Expression expression(const std::string &text) { return Expressions::parse_expression(text); }
 
 std::vector<Report> reports_of(const TagBase &object) {
@@ -116,7 +102,7 @@ TEST(PlovBuilders, InlineOsprelPathAndPassParameters) {
 }
 
 TEST(PlovBuilders, InputOperationsOfADataInput) {
-    SDLDocument document = parse("ledra-input \"x\" {\n  property \"p\" 1\n  sort \"f\"\n  prefix \"pre\"\n  sort \"s\"\n}\n");
+    SDLDocument document = parse("ledra-input \"x\" {\n  property \"p\" 1\n  filter `'f`\n  prefix \"pre\"\n  sort\n}\n");
     // None: the property and the prefix stay, in that order.
     std::unique_ptr<DataInput> input = DataInput::from_tag(SDLTag(document.tags()[0]));
     input->set_input_operations({});
@@ -124,19 +110,66 @@ TEST(PlovBuilders, InputOperationsOfADataInput) {
     // Two: where the first old one stood.
     input = DataInput::from_tag(SDLTag(document.tags()[0]));
     std::vector<std::unique_ptr<InputOperation>> operations;
-    operations.push_back(TestSort::make("op1"));
-    operations.push_back(TestSort::make("op2"));
+    operations.push_back(InputRemove::create("op1"));
+    operations.push_back(InputFilter::create(expression("'op2")));
     input->set_input_operations(std::move(operations));
-    EXPECT_EQ(child_names(input->sdl()), "property:p,sort:op1,sort:op2,prefix:pre");
+    EXPECT_EQ(child_names(input->sdl()), "property:p,remove:op1,filter,prefix:pre");
     // Added after the last operation; without operations, at the end.
-    input->add_input_operation(TestSort::make("op3"));
-    EXPECT_EQ(child_names(input->sdl()), "property:p,sort:op1,sort:op2,sort:op3,prefix:pre");
+    input->add_input_operation(InputRemove::create("op3"));
+    EXPECT_EQ(child_names(input->sdl()), "property:p,remove:op1,filter,remove:op3,prefix:pre");
+    EXPECT_EQ(reports_of(*input), std::vector<Report>{});
     std::unique_ptr<LedraInput> bare = LedraInput::create({"b"});
     bare->set_name("n");
-    bare->add_input_operation(TestSort::make("only"));
-    EXPECT_EQ(bare->to_string(), "ledra-input \"b\" name=\"n\" {\n  sort \"only\"\n}\n");
+    bare->add_input_operation(InputRemove::create("only"));
+    EXPECT_EQ(bare->to_string(), "ledra-input \"b\" name=\"n\" {\n  remove \"only\"\n}\n");
+    // The prefix is set in the place of the first one.
+    bare->set_prefix_column(PrefixColumn::create("P_"));
+    bare->add_input_operation(InputRemove::create("next"));
+    EXPECT_EQ(child_names(bare->sdl()), "remove:only,remove:next,prefix:P_");
     // The original document is untouched by edits of owning copies.
-    EXPECT_EQ(child_names(document.tags()[0]), "property:p,sort:f,prefix:pre,sort:s");
+    EXPECT_EQ(child_names(document.tags()[0]), "property:p,filter,prefix:pre,sort");
+    // A view of an operation cannot be handed in.
+    SDLTag shared("remove");
+    EXPECT_EQ(error_text([&] { bare->add_input_operation(InputOperation::from_tag(shared)); }),
+              "[internal error] sdl not owned");
+}
+
+TEST(PlovBuilders, OperationBuildersMakeOwnedValidTags) {
+    std::unique_ptr<InputFilter> filter = InputFilter::create(expression("'Amount > 0"));
+    EXPECT_TRUE(filter->owned());
+    EXPECT_EQ(filter->kind(), InputOperationKind::filter);
+    EXPECT_EQ(filter->sdl().origin().to_string(), Origin().to_string());
+    ASSERT_EQ(filter->sdl().values().size(), 1u);
+    EXPECT_EQ(filter->sdl().values()[0].type(), SDLValueType::SDL_EXPRESSION);
+    EXPECT_EQ(filter->to_string(), "filter `'Amount > 0`\n");
+    EXPECT_EQ(InputFilter::create(Origin("acl.sdl", 3, 1), expression("'a"))->sdl().origin().to_string(), "acl.sdl:3:1");
+    std::unique_ptr<InputReplace> replace = InputReplace::create("Region", expression("upper('Region)"));
+    EXPECT_EQ(replace->kind(), InputOperationKind::replace);
+    EXPECT_TRUE(replace->owned());
+    EXPECT_EQ(replace->to_string(), "replace \"Region\" `upper('Region)`\n");
+    std::unique_ptr<InputAdd> add = InputAdd::create("Margin", expression("'a - 'b"));
+    add->set_label("Margin");
+    EXPECT_EQ(add->to_string(), "add \"Margin\" `'a - 'b` label=\"Margin\"\n");
+    EXPECT_EQ(InputCopy::create("a", "b")->to_string(), "copy \"a\" \"b\"\n");
+    EXPECT_EQ(InputRename::create("a", "b")->to_string(), "rename \"a\" \"b\"\n");
+    EXPECT_EQ(InputKeep::create({"a", "b"})->to_string(), "keep {\n  column \"a\"\n  column \"b\"\n}\n");
+    EXPECT_EQ(InputExpand::create("s", "e", "o")->to_string(), "expand {\n  start \"s\"\n  end \"e\"\n  output \"o\"\n}\n");
+    std::unique_ptr<InputSort> sort = InputSort::create();
+    sort->add_sort_column(SortColumn::create("a", true));
+    EXPECT_EQ(sort->to_string(), "sort {\n  column \"a\" reverse=true\n}\n");
+    std::unique_ptr<InputJoin> join = InputJoin::create("left outer", LedraInput::create({"r.ledra"}));
+    join->add_join_key(JoinKey::create({"a", "b"}));
+    join->add_lookup_column(LookupColumn::create("c", true));
+    EXPECT_EQ(join->to_string(),
+              "join \"left outer\" {\n  ledra-input \"r.ledra\"\n  key \"a\" \"b\"\n  column \"c\" suggested-dimension=true\n}\n");
+    std::unique_ptr<InputLookup> lookup = InputLookup::create(LedraInput::create({"l.ledra"}));
+    lookup->add_lookup_key(LookupKey::create("a", "b"));
+    EXPECT_EQ(lookup->to_string(), "lookup {\n  ledra-input \"l.ledra\"\n  key \"a\" \"b\"\n}\n");
+    // A builder whose tag its class would reject fails its own check.
+    EXPECT_EQ(error_text([] { JoinKey::create({}); }),
+              "[internal error] Assertion failed: ret->try_validate(Vantrel::Grammars::TagLogger(nullptr, nullptr))");
+    EXPECT_EQ(error_text([] { RotateOutputNames::create({}); }),
+              "[internal error] Assertion failed: ret->try_validate(Vantrel::Grammars::TagLogger(nullptr, nullptr))");
 }
 
 TEST(PlovBuilders, BuildersMakeTagsTheirClassesAccept) {
@@ -276,4 +309,120 @@ TEST(PlovRoundTrip, BuiltRequestReadsBackTheSame) {
     EXPECT_EQ(read_osprel->calendars().size(), 1u);
     EXPECT_EQ(read_osprel->column_operations().size(), 4u);
     EXPECT_EQ(read->plov()->operations().size(), 1u);
+}
+
+// A request using the input, operation and jump classes, built with the builders, writes, parses
+// back, validates without a message and writes the same text again.
+TEST(PlovRoundTrip, InputsOperationsAndJumpsReadBackTheSame) {
+    std::unique_ptr<PlovRequest> request = PlovRequest::create("reports/orders");
+    std::unique_ptr<Grammars::Plov::Plov> plov = Grammars::Plov::Plov::create();
+    std::unique_ptr<InlineOsprel> osprel = InlineOsprel::create();
+
+    std::unique_ptr<OdbcInput> odbc = OdbcInput::create();
+    odbc->set_name("orders");
+    odbc->set_dsn(OdbcDsn::create("warehouse"));
+    odbc->set_user(OdbcUser::create("reader"));
+    odbc->set_password(OdbcPassword::create("secret"));
+    std::unique_ptr<OdbcQuery> query = OdbcQuery::create("SELECT region, amount FROM orders WHERE year = ?");
+    query->add_bind(OdbcBind::create(SDLValue(Origin(), std::int64_t(2024))));
+    odbc->set_query(query);
+    odbc->add_column(InputColumn::create("amount", "double"));
+    odbc->set_stale_after(600);
+    std::unique_ptr<InputJoin> join = InputJoin::create("left outer", LedraInput::create({"regions.ledra"}));
+    join->add_join_key(JoinKey::create({"region"}));
+    join->add_lookup_column(LookupColumn::create("manager", true));
+    odbc->add_input_operation(std::move(join));
+    std::unique_ptr<InputLookup> lookup = InputLookup::create(JsonInput::create("rates/*.json"));
+    lookup->add_lookup_key(LookupKey::create("currency", "code"));
+    lookup->add_lookup_column(LookupColumn::create("rate"));
+    odbc->add_input_operation(std::move(lookup));
+    odbc->add_input_operation(InputReplace::create("amount", expression("'amount * 'rate")));
+    odbc->set_prefix_column(PrefixColumn::create("o_"));
+
+    std::unique_ptr<ExcelInput> excel = ExcelInput::create("data/targets.xlsx");
+    excel->set_sheet("2024");
+    excel->add_column(ExcelInputColumn::create("target", true));
+    std::unique_ptr<MultilevelInput> multilevel = MultilevelInput::create();
+    multilevel->add_input(std::move(odbc));
+    multilevel->add_input(std::move(excel));
+    osprel->add_input(std::move(multilevel));
+
+    std::unique_ptr<ImportCalcs> import = ImportCalcs::create("calcs/measures.txt");
+    import->add_calc_set(AutoCalcSet::create("Measures"));
+    osprel->add_column_operation(std::move(import));
+    std::unique_ptr<Calc> share = Calc::create("share", expression("'amount / 'target"));
+    share->add_related_to(RelatedTo::create("amount", "base"));
+    osprel->add_column_operation(std::move(share));
+    std::unique_ptr<Dimension> region = Dimension::create("region");
+    region->set_groups_from_file(LegacyGroupLookup::create("groups/regions.txt"));
+    osprel->add_column_operation(std::move(region));
+    plov->set_osprel(osprel);
+
+    plov->add_operation(PlovFilter::create(expression("'amount > 0")));
+    std::unique_ptr<InlineOsprel> next = InlineOsprel::create();
+    next->add_column_operation(Calc::create("double", expression("'amount * 2")));
+    plov->add_operation(Jump::create(std::move(next)));
+    request->set_plov(plov);
+
+    EXPECT_EQ(reports_of(*request), std::vector<Report>{});
+    const std::string text = request->to_string();
+    EXPECT_EQ(text, "plov-request {\n"
+                    "  reference-path \"reports/orders\"\n"
+                    "  plov {\n"
+                    "    osprel {\n"
+                    "      multilevel {\n"
+                    "        odbc-input name=\"orders\" {\n"
+                    "          dsn \"warehouse\"\n"
+                    "          user \"reader\"\n"
+                    "          password \"secret\"\n"
+                    "          query \"SELECT region, amount FROM orders WHERE year = ?\" {\n"
+                    "            bind 2024\n"
+                    "          }\n"
+                    "          column \"amount\" type=\"double\"\n"
+                    "          stale-after 600\n"
+                    "          join \"left outer\" {\n"
+                    "            ledra-input \"regions.ledra\"\n"
+                    "            key \"region\"\n"
+                    "            column \"manager\" suggested-dimension=true\n"
+                    "          }\n"
+                    "          lookup {\n"
+                    "            json-input \"rates/*.json\"\n"
+                    "            key \"currency\" \"code\"\n"
+                    "            column \"rate\"\n"
+                    "          }\n"
+                    "          replace \"amount\" `'amount * 'rate`\n"
+                    "          prefix \"o_\"\n"
+                    "        }\n"
+                    "        excel-input \"data/targets.xlsx\" sheet=\"2024\" {\n"
+                    "          column \"target\" repeat-if-blank=true\n"
+                    "        }\n"
+                    "      }\n"
+                    "      import-calcs \"calcs/measures.txt\" {\n"
+                    "        calc-set \"Measures\"\n"
+                    "      }\n"
+                    "      calc \"share\" `'amount / 'target` {\n"
+                    "        related-to \"amount\" relationship=\"base\"\n"
+                    "      }\n"
+                    "      dimension \"region\" {\n"
+                    "        groups-from-file \"groups/regions.txt\"\n"
+                    "      }\n"
+                    "    }\n"
+                    "    filter `'amount > 0`\n"
+                    "    jump {\n"
+                    "      osprel {\n"
+                    "        calc \"double\" `'amount * 2`\n"
+                    "      }\n"
+                    "    }\n"
+                    "  }\n"
+                    "}\n");
+
+    SDLDocument document = parse(text);
+    ASSERT_EQ(document.tags().size(), 1u);
+    std::unique_ptr<PlovRequest> read = PlovRequest::from_tag(std::move(document.tags()[0]));
+    EXPECT_EQ(reports_of(*read), std::vector<Report>{});
+    EXPECT_NO_THROW(read->validate({}));
+    EXPECT_EQ(read->to_string(), text);
+    std::vector<std::unique_ptr<PlovOperation>> operations = read->plov()->operations();
+    ASSERT_EQ(operations.size(), 2u);
+    EXPECT_EQ(operations[1]->kind(), PlovOperationKind::jump);
 }
