@@ -35,6 +35,7 @@
 #include "grammars/plov/plov_input.hpp"
 #include "grammars/plov/plov_operation.hpp"
 #include "grammars/plov/plov_request.hpp"
+#include "grammars/plov/request_secrets.hpp"
 #include "grammars/plov/rotate_row_spec.hpp"
 #include "grammars/plov/sort_column.hpp"
 #include "grammars/plov/sql_input.hpp"
