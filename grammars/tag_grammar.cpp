@@ -110,6 +110,13 @@ TagGrammar &TagGrammar::value_child(std::string keyword, ValueType type, Occurs 
     return *this;
 }
 
+TagGrammar &TagGrammar::values_child(std::string keyword, ValueType type, Occurs occurs) {
+    std::string name = keyword;
+    _children.push_back(
+        ChildRule{std::move(name), std::move(keyword), nullptr, nullptr, ChildShape::values, type, occurs});
+    return *this;
+}
+
 TagGrammar &TagGrammar::flag_child(std::string keyword, Occurs occurs) {
     std::string name = keyword;
     _children.push_back(
@@ -203,6 +210,16 @@ bool TagGrammar::_check_children(const SDLTag &tag, const TagLogger &logger) con
                         !check_value_type(child.values()[0], rule.value_type, child.name(), "tag",
                                           tag.origin(), logger))
                         valid = false;
+                }
+                break;
+            case ChildShape::values:
+                if (child.values().empty()) {
+                    logger.error(child.origin(), Messages::fill(Messages::child_not_enough_values, {child.name()}));
+                    valid = false;
+                } else if (rule.value_type != ValueType::any &&
+                           !check_value_type(child.values()[0], rule.value_type, child.name(), "tag", tag.origin(),
+                                             logger)) {
+                    valid = false;
                 }
                 break;
             case ChildShape::flag:

@@ -88,8 +88,9 @@ public:
     };
     enum class ChildShape : std::uint8_t {
         tag,   // a tag of a grammar class, validated by its class
-        value, // a tag that carries exactly one value and nothing else
-        flag,  // a tag that carries nothing
+        value,  // a tag that carries exactly one value and nothing else
+        values, // a tag that carries one or more values, of which the first is type-tested
+        flag,   // a tag that carries nothing
     };
     struct ChildRule {
         std::string name;        // the kind's name in messages: the keyword, or a family's name
@@ -124,6 +125,9 @@ public:
     TagGrammar &child(ChildRule rule);
     // A child that carries exactly one value of the given type.
     TagGrammar &value_child(std::string keyword, ValueType type, Occurs occurs = Occurs::at_most_once);
+    // A child that carries one or more values; the first must have the given type, the others are
+    // not examined.
+    TagGrammar &values_child(std::string keyword, ValueType type, Occurs occurs = Occurs::any);
     // A child that carries nothing.
     TagGrammar &flag_child(std::string keyword, Occurs occurs = Occurs::at_most_once);
     // A particular check, run at the end of the given step.
