@@ -17,6 +17,13 @@ using namespace Vantrel::Grammars::DFG::Testing;
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> table = {
+        // ---- in a document
+        {"a document validates these nodes through the node cast", as<Dfg>(),
+         "dfg {\n  join node-id=1 {\n    join-type \"inner\"\n  }\n  sort 1\n  unrotate \"k\"\n}\n", false,
+         {{'E', "Too many values for 'sort'", "t.sdl:5"},
+          {'E', "Missing 'value' tag in 'unrotate'", "t.sdl:6"},
+          {'E', "Missing 'key-values' tag in 'unrotate'", "t.sdl:6"}}},
+
         // ---- break and apply-breaks
         {"break with only first-column children", as<Node>(), "break {\n  first-column \"f\"\n}\n", false,
          {{'E', "Missing 'break-column' tag in 'break'", "t.sdl:1"}}},
