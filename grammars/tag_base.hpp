@@ -150,6 +150,14 @@ protected:
             if (C::is_keyword(child.name())) return C::from_tag(child);
         return nullptr;
     }
+    // A view of the first child that C accepts, which the grammar requires: InternalError
+    // "Invalid tag state" when there is none.
+    template <class C>
+    std::unique_ptr<C> _required_child() const {
+        std::unique_ptr<C> ret = _first_child<C>();
+        if (!ret) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+        return ret;
+    }
     // Views of every child that C accepts, in document order.
     template <class C>
     std::vector<std::unique_ptr<C>> _children_of() const {

@@ -1,16 +1,7 @@
-// The validation of DFG tags as one table: SDL text in, the ordered (severity, message, origin)
-// reports and the result out. Each row casts the tag the way its callers do (nodes through the
-// node cast, data inputs through the data-input cast, ...), so the casts' dispatch is part of
-// every row.
-#include "grammars/dfg/dfg_grammar.hpp"
+// The validation of DFG tags as one table (dfg_validation_table.hpp): the document, the nodes of
+// the first part of the alphabet, windows, data inputs and configuration.
+#include "dfg_validation_table.hpp"
 
-#include "sdl/sdl_parser.hpp"
-
-#include "grammar_test_util.hpp"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,22 +12,7 @@ using namespace Vantrel::SDL;
 
 namespace {
 
-using grammar_test::Report;
-
-using Cast = std::function<std::unique_ptr<TagBase>(const SDLTag &)>;
-
-template <class C>
-Cast as() {
-    return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(tag); };
-}
-
-struct Case {
-    const char *title;
-    Cast cast;
-    const char *text;
-    bool valid;
-    std::vector<Report> reports;
-};
+using namespace Vantrel::Grammars::DFG::Testing;
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> table = {
@@ -388,14 +364,7 @@ const std::vector<Case> &cases() {
 
 class DfgValidation : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(DfgValidation, ReportsInOrder) {
-    const Case &c = cases()[GetParam()];
-    SCOPED_TRACE(c.title);
-    SDLDocument document = parse_sdl_string(c.text, "t.sdl");
-    ASSERT_EQ(document.tags().size(), 1u);
-    std::unique_ptr<TagBase> object = c.cast(document.tags()[0]);
-    grammar_test::expect_validation(*object, c.valid, c.reports);
-}
+TEST_P(DfgValidation, ReportsInOrder) { expect_validation(cases()[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Table, DfgValidation, testing::Range<std::size_t>(0, cases().size()),
                          [](const testing::TestParamInfo<std::size_t> &info) { return "case_" + std::to_string(info.param); });
