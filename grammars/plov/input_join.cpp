@@ -14,6 +14,17 @@ std::unique_ptr<DataInput> first_data_input(const SDLTag &tag) {
     throw VANTREL_INTERNAL_ERROR("Invalid tag state");
 }
 
+// The result of a rule of the join rules (which name no place), whose refusal is raised again at
+// `origin`.
+template <class Rule>
+auto at_origin(const Origin &origin, Rule rule) {
+    try {
+        return rule();
+    } catch (const VantrelError &e) {
+        throw VantrelError(origin, e.what());
+    }
+}
+
 } // namespace
 
 const TagGrammar &InputJoin::grammar() {
@@ -28,6 +39,11 @@ const TagGrammar &InputJoin::grammar() {
 }
 
 std::unique_ptr<DataInput> InputJoin::input() const { return first_data_input(sdl()); }
+
+JoinType InputJoin::join_type(const ParameterContext &context) const {
+    const std::string direction = this->direction(context);
+    return at_origin(_value(0).origin(), [&] { return parse_join_type(direction); });
+}
 
 std::unique_ptr<InputJoin> InputJoin::create(const std::string &direction, std::unique_ptr<DataInput> input,
                                              const Origin &origin) {
@@ -50,6 +66,13 @@ const TagGrammar &InputLookup::grammar() {
 }
 
 std::unique_ptr<DataInput> InputLookup::input() const { return first_data_input(sdl()); }
+
+LookupSummary InputLookup::lookup_summary(const ParameterContext &context) const {
+    std::unique_ptr<LookupResolveDuplicates> resolve = lookup_resolve_duplicates();
+    if (!resolve) return lookup_summary_of(std::nullopt);
+    const std::string word = resolve->summarize(context);
+    return at_origin(resolve->sdl().origin(), [&] { return lookup_summary_of(word); });
+}
 
 std::unique_ptr<InputLookup> InputLookup::create(std::unique_ptr<DataInput> input, const Origin &origin) {
     SDLTag tag = _new_tag(origin);

@@ -16,6 +16,7 @@
 //     }
 #pragma once
 
+#include "grammars/join_rules.hpp"
 #include "grammars/plov/input.hpp"
 #include "grammars/plov/input_operation.hpp"
 #include "grammars/plov/join_key.hpp"
@@ -35,6 +36,9 @@ public:
 
     // The join direction as written with its parameters substituted (not checked here).
     std::string direction(const ParameterContext &context) const { return _text(0, context); }
+    // The join the direction names (parse_join_type of the join rules); another text raises
+    // VantrelError "Invalid join type: <text>" at the direction.
+    JoinType join_type(const ParameterContext &context) const;
     // The first data-input child; InternalError "Invalid tag state" when there is none.
     std::unique_ptr<DataInput> input() const;
     std::vector<std::unique_ptr<JoinKey>> join_keys() const { return _children_of<JoinKey>(); }
@@ -69,6 +73,11 @@ public:
     std::unique_ptr<LookupResolveDuplicates> lookup_resolve_duplicates() const {
         return _first_child<LookupResolveDuplicates>();
     }
+    // The resolution of several matching rows (lookup_summary_of of the join rules): from the
+    // first "resolve-duplicates" word, substituted, or the default without one. A word the lookup
+    // cannot run ("cross" included) raises VantrelError "Lookup resolve-duplicates tag must be
+    // 'any', 'first', 'last', or 'strict'" at that child.
+    LookupSummary lookup_summary(const ParameterContext &context) const;
 
     // A lookup into the input (which must own its tag).
     static std::unique_ptr<InputLookup> create(std::unique_ptr<DataInput> input, const Origin &origin = Origin());

@@ -483,3 +483,64 @@ TEST(PlovInputAccessors, FilePathsResolveInsideTheProject) {
     EXPECT_EQ(cast<LegacyGroupLookup>(tags[4])->resolved_filepath(context, root, root), base / "base.txt");
     fs::remove_all(root);
 }
+
+// The readers' rules, read through the join and the lookup: the join type of a direction and the
+// resolution of a resolve-duplicates word, with the shared functions' numbers and messages.
+TEST(PlovInputAccessors, JoinTypeAndLookupResolution) {
+    const ParameterContext context = context_with({{"dir", "right-outer"}, {"how", "any"}});
+    struct Direction {
+        const char *text;
+        std::string expected; // the join type's number, or the error
+    };
+    const std::vector<Direction> directions = {
+        {"left outer", "0"},  {"left-outer", "0"}, {"right outer", "1"}, {"right-outer", "1"},
+        {"inner", "2"},       {"outer", "3"},      {"$(dir)", "1"},
+        {"Inner", "t.sdl:1:6: Invalid join type: Inner"},
+        {"full outer", "t.sdl:1:6: Invalid join type: full outer"},
+        {"cross", "t.sdl:1:6: Invalid join type: cross"},
+    };
+    for (const Direction &d : directions) {
+        SCOPED_TRACE(d.text);
+        SDLDocument document = parse(std::string("join \"") + d.text + "\" {\n  ledra-input \"a\"\n}\n");
+        std::unique_ptr<InputJoin> join = cast<InputJoin>(document.tags()[0]);
+        // A direction that is no join type passes validation; only the reader refuses it.
+        EXPECT_TRUE(join->try_validate(TagLogger(nullptr, nullptr)));
+        std::string result;
+        try {
+            result = std::to_string(static_cast<std::uint32_t>(join->join_type(context)));
+        } catch (const VantrelError &e) {
+            result = e.full_message();
+        }
+        EXPECT_EQ(result, d.expected);
+    }
+
+    struct Resolution {
+        const char *child; // the resolve-duplicates line, or none
+        std::string expected;
+    };
+    const std::string refusal = "Lookup resolve-duplicates tag must be 'any', 'first', 'last', or 'strict'";
+    const std::vector<Resolution> resolutions = {
+        {"resolve-duplicates \"first\"", "1"},
+        {"resolve-duplicates \"last\"", "2"},
+        {"resolve-duplicates \"any\"", "2"},
+        {"resolve-duplicates \"$(how)\"", "2"},
+        {"resolve-duplicates \"strict\"", "3"},
+        {nullptr, "5"},
+        // "cross" would reach the table lookup as a mode it cannot run; it is refused here.
+        {"resolve-duplicates \"cross\"", "t.sdl:3: " + refusal},
+        {"resolve-duplicates \"First\"", "t.sdl:3: " + refusal},
+    };
+    for (const Resolution &r : resolutions) {
+        SCOPED_TRACE(r.child ? r.child : "none");
+        SDLDocument document = parse(std::string("lookup {\n  ledra-input \"a\"\n") + (r.child ? "  " + std::string(r.child) + "\n" : "") + "}\n");
+        std::unique_ptr<InputLookup> lookup = cast<InputLookup>(document.tags()[0]);
+        EXPECT_TRUE(lookup->try_validate(TagLogger(nullptr, nullptr)));
+        std::string result;
+        try {
+            result = std::to_string(static_cast<std::uint32_t>(lookup->lookup_summary(context)));
+        } catch (const VantrelError &e) {
+            result = e.full_message();
+        }
+        EXPECT_EQ(result, r.expected);
+    }
+}
