@@ -276,6 +276,13 @@ TEST(PlovInputAccessors, SmallTagsOfInputsCalcsAndDimensions) {
     EXPECT_EQ(related[1]->name(context), "s");
 
     EXPECT_EQ(cast<Dimension>(tags[2])->groups_from_file()->filepath(context), "groups/v.txt");
+    // The groups beside the files are the "group" children only.
+    SDLDocument groups = parse("dimension \"d\" {\n  groups-from-file \"a\"\n  group \"x\"\n  groups-from-file \"b\"\n"
+                               "  group \"y\"\n  group \"z\"\n}\n");
+    std::unique_ptr<Dimension> dimension = cast<Dimension>(groups.tags()[0]);
+    ASSERT_EQ(dimension->groups().size(), 3u);
+    EXPECT_EQ(dimension->groups()[2]->name(context), "z");
+    EXPECT_EQ(dimension->groups_from_file()->filepath(context), "a");
     EXPECT_EQ(cast<Dimension>(SDLTag("dimension"))->groups_from_file(), nullptr);
 
     std::unique_ptr<ImportCalcs> import = cast<ImportCalcs>(tags[3]);
