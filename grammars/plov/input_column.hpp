@@ -52,6 +52,10 @@ public:
     static const TagGrammar &grammar();
     using TagFamily::TagFamily;
 
+    // The members share keywords ("column"): each parent casts its own class.
+    static std::unique_ptr<InputColumnBase> from_tag(const SDL::SDLTag &) = delete;
+    static std::unique_ptr<InputColumnBase> from_tag(SDL::SDLTag &&) = delete;
+
     std::string name(const ParameterContext &context) const { return _text(0, context); }
     std::optional<std::string> type(const ParameterContext &context) const { return _text_attribute("type", context); }
     std::optional<std::string> label(const ParameterContext &context) const { return _text_attribute("label", context); }
