@@ -34,12 +34,6 @@ std::uint8_t make_type_info(const ColumnType &type) {
 
 namespace {
 
-template <class F>
-decltype(auto) dispatch_bool(bool value, F &&f) {
-    if (value) return f(std::true_type{});
-    return f(std::false_type{});
-}
-
 using Flag = std::variant<std::false_type, std::true_type>;
 Flag flag(bool value) {
     if (value) return std::true_type{};

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -62,6 +63,27 @@ inline Cell load_cell(const void *head, std::uint32_t row) {
 template <class Cell>
 inline void store_cell(void *head, std::uint32_t row, Cell value) {
     std::memcpy(static_cast<std::byte *>(head) + std::size_t(row) * sizeof(Cell), &value, sizeof(Cell));
+}
+
+// Calls f(std::true_type{}) or f(std::false_type{}): a run-time choice made a compile-time one.
+template <class F>
+decltype(auto) dispatch_bool(bool value, F &&f) {
+    if (value) return f(std::true_type{});
+    return f(std::false_type{});
+}
+
+// Calls f(std::type_identity<Cell>{}) with the unsigned integer type of a cell width (1, 2, 4 or
+// 8 bytes): cells moved bit for bit whatever their interpretation. InternalError "Bad value!"
+// for any other width.
+template <class F>
+decltype(auto) dispatch_width(unsigned width, F &&f) {
+    switch (width) {
+    case 1: return f(std::type_identity<std::uint8_t>{});
+    case 2: return f(std::type_identity<std::uint16_t>{});
+    case 4: return f(std::type_identity<std::uint32_t>{});
+    case 8: return f(std::type_identity<std::uint64_t>{});
+    default: throw InternalError("Bad value!");
+    }
 }
 
 // The row accessor of a table without working set: position i is row i.

@@ -24,24 +24,6 @@ template <unsigned W>
 using CellOfWidth = std::conditional_t<
     W == 1, std::uint8_t, std::conditional_t<W == 2, std::uint16_t, std::conditional_t<W == 4, std::uint32_t, std::uint64_t>>>;
 
-// Calls f with the unsigned cell type of the width (1, 2, 4 or 8 bytes).
-template <class F>
-decltype(auto) dispatch_width(unsigned width, F &&f) {
-    switch (width) {
-    case 1: return f(std::type_identity<std::uint8_t>{});
-    case 2: return f(std::type_identity<std::uint16_t>{});
-    case 4: return f(std::type_identity<std::uint32_t>{});
-    case 8: return f(std::type_identity<std::uint64_t>{});
-    default: throw InternalError("Bad value!");
-    }
-}
-
-template <class F>
-decltype(auto) dispatch_bool(bool value, F &&f) {
-    if (value) return f(std::true_type{});
-    return f(std::false_type{});
-}
-
 const std::string STRICT_WARNING_TAIL = " includes unknown because there were unique column values  for duplicate key values.";
 
 } // namespace

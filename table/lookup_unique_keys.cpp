@@ -47,23 +47,6 @@ constexpr std::uint32_t BLOCK = 2048;
 // Below this many base positions the pass runs as one task.
 constexpr std::uint32_t PARALLEL_MIN_POSITIONS = 65536;
 
-template <class F>
-decltype(auto) dispatch_bool(bool value, F &&f) {
-    if (value) return f(std::true_type{});
-    return f(std::false_type{});
-}
-
-template <class F>
-decltype(auto) dispatch_unsigned_width(unsigned width, F &&f) {
-    switch (width) {
-    case 1: return f(std::type_identity<std::uint8_t>{});
-    case 2: return f(std::type_identity<std::uint16_t>{});
-    case 4: return f(std::type_identity<std::uint32_t>{});
-    case 8: return f(std::type_identity<std::uint64_t>{});
-    default: throw InternalError("Bad value!");
-    }
-}
-
 // The code of a numeric base key cell, read as the grouped road reads it: narrow sentinels
 // become the 64-bit ones only when the column type admits nulls or unknowns.
 template <class Cell, bool Replace, bool Dense>
@@ -203,7 +186,7 @@ void write_unique_key_lookup(const UniqueKeyLookup &u, const TableBase &base_tab
         g.cells = g.storage.data();
         const void *source = lookup_table.column_head(column);
         VANTREL_ASSERT(source || lookup_table.row_count() == 0);
-        dispatch_unsigned_width(g.width, [&]<class Cell>(std::type_identity<Cell>) {
+        dispatch_width(g.width, [&]<class Cell>(std::type_identity<Cell>) {
             auto *cells = static_cast<Cell *>(g.cells);
             for (std::uint32_t i = 0; i < m; ++i) cells[i] = load_cell<Cell>(source, lookup_ws ? (*lookup_ws)[i] : i);
             _column_set_null(type, &cells[m]);
@@ -244,7 +227,7 @@ void write_unique_key_lookup(const UniqueKeyLookup &u, const TableBase &base_tab
                         codes[k] = code;
                     }
                     for (std::size_t c = 0; c < gathers.size(); ++c) {
-                        dispatch_unsigned_width(gathers[c].width, [&]<class Cell>(std::type_identity<Cell>) {
+                        dispatch_width(gathers[c].width, [&]<class Cell>(std::type_identity<Cell>) {
                             const auto *values = static_cast<const Cell *>(gathers[c].cells);
                             auto *out = static_cast<Cell *>(targets[c]);
                             if constexpr (HasWS) {
