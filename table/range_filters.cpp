@@ -154,7 +154,7 @@ WorkingSetContainer filter_by_values(const RawColumn &column, const WorkingSetCo
         if (!zeros) throw std::bad_alloc();
         zeros_timer.stop("Initialized zeros vector of size " + std::to_string(value_count));
     }
-    const Name zeros_name = values.name() == Name("ZEROS") ? Name("_ZEROS") : Name("ZEROS");
+    const Name zeros_name = detail::zeros_column_name(values.name());
     TableProperties properties;
     if (!locale.empty()) properties.set_locale(locale);
     const RawTable value_table(properties, {values, RawColumn(zeros_name, unsigned_byte_integer(), value_count,
@@ -196,6 +196,10 @@ WorkingSetContainer filter_by_values(const RawColumn &column, const WorkingSetCo
 }
 
 } // namespace
+
+Name detail::zeros_column_name(const Name &values_name) {
+    return values_name == Name("ZEROS") ? Name("_ZEROS") : Name("ZEROS");
+}
 
 WorkingSetContainer filter_by_value_column(const RawColumn &column, const WorkingSetContainer &rows,
                                            const RawColumn &values, const WorkingSetContainer &value_rows,

@@ -48,4 +48,10 @@ WorkingSetContainer filter_out_by_value_column(const RawColumn &values, const Wo
                                                bool keep_errors, const RawColumn &column,
                                                const WorkingSetContainer &rows, std::string locale, const Env *env);
 
+namespace detail {
+// The name of the value filter's constant column beside a value column of the given name:
+// "ZEROS", or "_ZEROS" when the value column itself is called so (in any case).
+Name zeros_column_name(const Name &values_name);
+} // namespace detail
+
 } // namespace Vantrel::Table
