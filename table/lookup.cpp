@@ -5,6 +5,7 @@
 #include "common/env.hpp"
 #include "common/logger.hpp"
 #include "common/parallelism.hpp"
+#include "common/system_services.hpp"
 
 #include <algorithm>
 #include <set>
@@ -33,6 +34,9 @@ std::uint8_t make_type_info(const ColumnType &type) {
 }
 
 namespace {
+
+// Output columns of at least this size are backed by huge pages where the system allows.
+constexpr std::size_t HUGE_PAGE_MIN_BYTES = std::size_t(8) << 20;
 
 using Flag = std::variant<std::false_type, std::true_type>;
 Flag flag(bool value) {
@@ -476,6 +480,10 @@ std::vector<RawColumn> prepare_output_columns(const TableBase &base_table, const
                     if (lookup_table.column_name(v) == dimension) dimensions.insert(d);
             }
             column.properties().set_required_dimensions(dimensions);
+            // Large columns are written in full right away: whole huge pages make their first
+            // touch (and later release) far cheaper.
+            const std::size_t bytes = std::size_t(column.row_count()) * column.type().width();
+            if (bytes >= HUGE_PAGE_MIN_BYTES) advise_huge_pages(column.writable_head(), bytes);
             if (fill_null)
                 column.fill_with_null();
             else if (column.row_count())

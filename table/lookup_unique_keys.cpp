@@ -217,6 +217,22 @@ void write_unique_key_lookup(const UniqueKeyLookup &u, const TableBase &base_tab
             tasks.push_back([&, chunk, first, last] {
                 std::uint32_t codes[BLOCK];
                 bool unknown = false;
+                if (gathers.size() == 1) {
+                    // One value column: the code goes straight into the gather.
+                    dispatch_width(gathers[0].width, [&]<class Cell>(std::type_identity<Cell>) {
+                        const auto *values = static_cast<const Cell *>(gathers[0].cells);
+                        auto *out = static_cast<Cell *>(targets[0]);
+                        const std::uint32_t unknown_code = u.unknown();
+                        for (std::uint64_t p = first; p < last; ++p) {
+                            const std::uint32_t row = HasWS ? rows[p] : static_cast<std::uint32_t>(p);
+                            const std::uint32_t code = coder(load_cell<KeyCell>(key_head, row));
+                            unknown |= code == unknown_code;
+                            out[row] = values[code];
+                        }
+                    });
+                    unknown_seen[chunk] = unknown;
+                    return;
+                }
                 for (std::uint64_t b = first; b < last; b += BLOCK) {
                     const std::uint32_t begin = static_cast<std::uint32_t>(b);
                     const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(BLOCK, last - b));

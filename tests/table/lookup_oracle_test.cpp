@@ -249,6 +249,8 @@ struct Case {
     // Per range key: the base column, then the lookup begin and end columns.
     std::vector<Column> base_range, lookup_begin, lookup_end;
     std::vector<Column> values;
+    // The value columns looked up, by index into `values`, in the order asked for.
+    std::vector<std::size_t> selected;
     std::uint32_t base_rows = 0, lookup_rows = 0;
     std::optional<std::vector<std::uint32_t>> base_ws, lookup_ws;
     LookupSummary summary = LookupSummary::last;
@@ -289,7 +291,7 @@ struct Case {
     std::vector<unsigned> value_columns() const {
         std::vector<unsigned> v;
         const auto first = static_cast<unsigned>(base_exact.size() + 2 * base_range.size());
-        for (unsigned j = 0; j < values.size(); ++j) v.push_back(first + j);
+        for (std::size_t j : selected) v.push_back(first + static_cast<unsigned>(j));
         return v;
     }
 };
@@ -373,6 +375,10 @@ Case random_case(Generator &g) {
         }
         c.values.push_back(std::move(v));
     }
+    // One value column (one gather per base row) or several, in any order.
+    c.selected = {0, 1, 2, 3, 4};
+    std::shuffle(c.selected.begin(), c.selected.end(), g.rng);
+    c.selected.resize(g.chance(0.4) ? 1 : static_cast<std::size_t>(g.between(2, 5)));
     c.base_ws = g.working_set(c.base_rows);
     c.lookup_ws = g.working_set(c.lookup_rows);
     c.summary = g.pick(std::vector<LookupSummary>{LookupSummary::default_last, LookupSummary::first, LookupSummary::last,
@@ -391,7 +397,8 @@ std::string describe(const Case &c) {
 struct Expected {
     std::vector<std::vector<std::uint64_t>> cells;
     std::vector<bool> errors;
-    std::size_t warnings = 0;
+    // Per value column: a strict conflict (one warning when the column is looked up).
+    std::vector<bool> conflict;
 };
 
 std::uint64_t null_bits(const Column &c) {
@@ -491,10 +498,9 @@ Expected expected_by_sqlite(const Case &c) {
                 if (!agree) conflict[j] = true;
             }
         }
-        for (std::size_t j = 0; j < c.values.size(); ++j) {
+        for (std::size_t j = 0; j < c.values.size(); ++j)
             if (conflict[j]) e.errors[j] = true;
-            e.warnings += conflict[j];
-        }
+        e.conflict = conflict;
     } else {
         const std::string order = s == LookupSummary::first ? "ASC" : "DESC";
         std::string select = "SELECT brow";
@@ -556,15 +562,19 @@ TEST(LookupOracle, RandomTablesAgainstSqlite) {
         bool unique_road = false;
         const Outcome got = run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &sixteen_threads, &unique_road);
         unique_roads += unique_road;
-        conflicts += e.warnings;
-        for (std::size_t j = 0; j < c.values.size(); ++j)
+        std::size_t warnings = 0;
+        for (std::size_t j : c.selected) {
+            warnings += !e.conflict.empty() && e.conflict[j];
             for (std::uint64_t bits : e.cells[j]) {
                 matched += bits != null_bits(c.values[j]) && bits != unknown_bits(c.values[j]);
                 unknown += bits == unknown_bits(c.values[j]);
             }
-        ASSERT_EQ(got.columns.size(), c.values.size()) << what;
-        for (std::size_t j = 0; j < c.values.size(); ++j) {
-            const RawColumn &column = got.columns[j];
+        }
+        conflicts += warnings;
+        ASSERT_EQ(got.columns.size(), c.selected.size()) << what;
+        for (std::size_t i = 0; i < c.selected.size(); ++i) {
+            const std::size_t j = c.selected[i];
+            const RawColumn &column = got.columns[i];
             EXPECT_EQ(column.row_count(), c.base_rows) << what;
             EXPECT_EQ(column.name().text(), "v" + std::to_string(j)) << what;
             const std::vector<std::uint64_t> cells = cell_bits(column);
@@ -579,7 +589,7 @@ TEST(LookupOracle, RandomTablesAgainstSqlite) {
             if (e.errors[j]) code |= ColumnType::UNKNOWABLE_BIT;
             EXPECT_EQ(column.type().code(), code) << what << ", column " << j;
         }
-        EXPECT_EQ(got.warnings, e.warnings) << what;
+        EXPECT_EQ(got.warnings, warnings) << what;
         // The same with one thread, without environment, and through the grouped base keys.
         expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &one_thread), what + ", one thread");
         expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, nullptr), what + ", no environment");

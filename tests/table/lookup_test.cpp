@@ -496,11 +496,16 @@ TEST(LookupUniqueKeys, ParallelPassEqualsGroupedRoad) {
     Env one, sixteen;
     one.max_threads = 1;
     sixteen.max_threads = 16;
+    // Several value columns (gathered block by block) and one (gathered row by row).
+    const std::vector<std::vector<unsigned>> column_sets = {{2, 3, 4, 0}, {2}, {4}};
     for (unsigned key : {0u, 1u}) {
-        for (const WorkingSet *base_ws : {static_cast<const WorkingSet *>(nullptr), &ws}) {
+        for (const auto &[base_ws, columns] : {std::pair(static_cast<const WorkingSet *>(nullptr), column_sets[0]),
+                                               std::pair(&ws, column_sets[0]),
+                                               std::pair(static_cast<const WorkingSet *>(nullptr), column_sets[key + 1]),
+                                               std::pair(&ws, column_sets[key + 1])}) {
             auto with = [&](lookup_detail::LookupRoad road, const Env *env) {
                 return lookup_detail::lookup_by_road(road, base, base_ws, look, nullptr, LookupSummary::strict, {{key, key}}, {},
-                                              {2, 3, 4, 0}, Origin(), nullptr, env);
+                                                     columns, Origin(), nullptr, env);
             };
             std::vector<RawColumn> grouped;
             const std::vector<std::string> timers = timer_names([&] { grouped = with(lookup_detail::LookupRoad::grouped, &sixteen); });
@@ -514,6 +519,7 @@ TEST(LookupUniqueKeys, ParallelPassEqualsGroupedRoad) {
                     EXPECT_TRUE(cell_bits(parallel[c]) == cell_bits(grouped[c])) << "key " << key << ", column " << c;
                 }
             }
+            if (columns.size() == 1) continue;
             // Some rows matched, some did not, some were unknown.
             const std::vector<std::uint64_t> cells = cell_bits(grouped[0]);
             EXPECT_GT(std::count_if(cells.begin(), cells.end(), [](std::uint64_t b) { return b < 100000000000ull; }), 1000);
