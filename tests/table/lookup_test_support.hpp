@@ -5,6 +5,8 @@
 #include "table/raw_column.hpp"
 #include "table/raw_table.hpp"
 
+#include "tests/table/table_test_support.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,18 +17,10 @@ namespace lookup_test {
 using namespace Vantrel;
 using namespace Vantrel::Table;
 
-// An owned raw string table of the texts in the given order, with sort keys when given.
+// A string table owning copies of the texts in the given order, with sort keys when given.
 inline StringTable strings_table(const std::vector<std::string> &texts, StringOrdering ordering = StringOrdering::natural,
                                  const std::string &locale = "en_US", const std::vector<std::string> *sort_keys = nullptr) {
-    const auto n = static_cast<std::uint32_t>(texts.size());
-    auto **strings = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
-    const char **keys = nullptr;
-    if (sort_keys) keys = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
-    for (std::uint32_t i = 0; i < n; ++i) {
-        strings[i] = ::strdup(texts[i].c_str());
-        if (keys) keys[i] = ::strdup((*sort_keys)[i].c_str());
-    }
-    return StringTable(RawStringTable(locale, n, StringOwnership::Owned, ordering, strings, keys));
+    return StringTable(table_test::raw_table(texts, ordering, locale, sort_keys));
 }
 
 // A column of the cells (stored as Cell, whatever the type's interpretation).
