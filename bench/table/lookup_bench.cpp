@@ -133,16 +133,17 @@ void BM_PlainGather(benchmark::State &state) {
 BENCHMARK(BM_PlainGather)->ArgNames({"threads", "huge_pages"})->Args({16, 0})->Args({16, 1})->Args({1, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Arguments: the key (0 integer, 1 string) and the thread limit.
 void BM_LookupUniqueKeys(benchmark::State &state) {
     parallelism();
     const Tables &t = tables();
     const auto key = static_cast<std::uint32_t>(state.range(0));
     Env env;
     env.max_threads = static_cast<std::uint64_t>(state.range(1));
+    // The string column alone, or with the other two columns of the lookup table.
+    const std::vector<unsigned> columns = state.range(2) == 1 ? std::vector<unsigned>{2} : std::vector<unsigned>{2, 0, 1};
     for (auto _ : state) {
         std::vector<RawColumn> out = lookup(t.base, nullptr, t.look, nullptr, LookupSummary::default_strict,
-                                            {LookupKey{key, key}}, {}, {2}, Origin(), nullptr, &env);
+                                            {LookupKey{key, key}}, {}, columns, Origin(), nullptr, &env);
         benchmark::DoNotOptimize(out.front().head());
         state.PauseTiming();
         out.clear();
@@ -150,12 +151,14 @@ void BM_LookupUniqueKeys(benchmark::State &state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * BASE_ROWS);
 }
+// Arguments: the key (0 integer, 1 string), the thread limit, the number of columns brought over.
 BENCHMARK(BM_LookupUniqueKeys)
-    ->ArgNames({"string_key", "threads"})
-    ->Args({0, 16})
-    ->Args({1, 16})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"string_key", "threads", "columns"})
+    ->Args({0, 16, 1})
+    ->Args({1, 16, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 16, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
