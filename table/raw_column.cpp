@@ -217,9 +217,12 @@ std::pair<std::int64_t, std::int64_t> RawColumn::get_bounds() const {
 }
 
 void RawColumn::update_min_max_properties(const WorkingSet *ws, ColumnProperties &target) const {
-    if (_type.is_double()) return;
     target.system().remove(ColumnProperties::MIN_VALUE_PROPERTY);
     target.system().remove(ColumnProperties::MAX_VALUE_PROPERTY);
+    // Double cells have no integer bounds. Bounds left from an earlier integer content of the
+    // column would mislead the readers that trust them (value-range shortcuts, group estimates),
+    // so a double column keeps none.
+    if (_type.is_double()) return;
     bool seen = false;
     std::int64_t low = 0, high = 0;
     dispatch_integer_cells(_type, "invalid column type", [&]<class Cell>(std::type_identity<Cell>) {
