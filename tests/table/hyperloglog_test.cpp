@@ -105,7 +105,9 @@ TEST(HyperLogLog, AHashUpdatesOneRegisterByItsLeadingZeros) {
     Sketch wide(18);
     EXPECT_EQ(hyperloglog_add_hash(wide.s, std::uint64_t(5) << 46), 47);
     for (std::uint32_t j = 0; j < 16; ++j) {
-        if (j != 7) EXPECT_EQ(hyperloglog_register(sketch.s, j), 0);
+        if (j != 7) {
+            EXPECT_EQ(hyperloglog_register(sketch.s, j), 0);
+        }
     }
     // Every word keeps its top two bits clear, also with all five registers at their largest.
     for (std::uint64_t j = 0; j < 5; ++j) hyperloglog_add_hash(sketch.s, j << 60);
