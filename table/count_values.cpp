@@ -6,9 +6,13 @@
 #include "common/parallelism.hpp"
 #include "common/vantrel_error.hpp"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -135,6 +139,8 @@ template <class U>
 class HashCounter {
 public:
     std::uint32_t count(const U *hashes, std::size_t n) {
+        // Small to start with: partitions of many repeats need few slots; the set doubles as
+        // it fills.
         std::size_t capacity = 1024;
         while (capacity < 2 * n && capacity < INITIAL_LIMIT) capacity *= 2;
         _slots.assign(capacity, 0);
@@ -153,8 +159,7 @@ public:
     }
 
 private:
-    // The first size tried is capped: partitions of many repeats need far fewer slots.
-    static constexpr std::size_t INITIAL_LIMIT = std::size_t(1) << 16;
+    static constexpr std::size_t INITIAL_LIMIT = std::size_t(1) << 12;
 
     bool _insert(U h) {
         std::size_t at = static_cast<std::size_t>(h) & _mask;
@@ -179,6 +184,33 @@ private:
     std::vector<U> _slots;
     std::size_t _mask = 0;
     std::size_t _used = 0;
+};
+
+// An uninitialised array of n elements for the partitioned hashes. Large arrays are asked for in
+// 2 MiB pages where the system offers them: the scatter then takes a few hundred page faults
+// instead of hundreds of thousands.
+template <class U>
+class ScatterBuffer {
+public:
+    explicit ScatterBuffer(std::size_t n) {
+        constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+        const std::size_t bytes = std::max<std::size_t>(n * sizeof(U), 1);
+        if (bytes >= HUGE_PAGE) {
+            const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+            _data = static_cast<U *>(std::aligned_alloc(HUGE_PAGE, rounded));
+            if (_data) ::madvise(_data, rounded, MADV_HUGEPAGE);
+        } else {
+            _data = static_cast<U *>(std::malloc(bytes));
+        }
+        if (!_data) throw std::bad_alloc();
+    }
+    ScatterBuffer(const ScatterBuffer &) = delete;
+    ScatterBuffer &operator=(const ScatterBuffer &) = delete;
+    ~ScatterBuffer() { std::free(_data); }
+    U *get() const { return _data; }
+
+private:
+    U *_data = nullptr;
 };
 
 // Radix partition of the mixed cells by their top bits (a histogram pass, then a scatter pass
@@ -210,12 +242,13 @@ std::uint32_t count_by_partition(const U *cells, const std::uint32_t *rows, std:
     starts[PARTITIONS] = at;
     VANTREL_ASSERT(at == count);
 
-    std::vector<U> hashes(count);
+    // Left uninitialised: the scatter writes every element.
+    ScatterBuffer<U> hashes(count);
     parallel_for_rows(count, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t length) {
         Histogram &next = offsets[chunk];
         for (std::uint32_t p = first; p < first + length; ++p) {
             const U h = mix(cell_at(cells, rows[p]));
-            hashes[next[h >> SHIFT]++] = h;
+            hashes.get()[next[h >> SHIFT]++] = h;
         }
     });
 
@@ -227,7 +260,7 @@ std::uint32_t count_by_partition(const U *cells, const std::uint32_t *rows, std:
         tasks.push_back([&, t] {
             HashCounter<U> counter;
             for (std::size_t b = next_partition++; b < PARTITIONS; b = next_partition++)
-                distinct[t] += counter.count(hashes.data() + starts[b], starts[b + 1] - starts[b]);
+                distinct[t] += counter.count(hashes.get() + starts[b], starts[b + 1] - starts[b]);
         });
     }
     run_in_parallel(tasks, env);
