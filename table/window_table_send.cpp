@@ -9,7 +9,6 @@
 #include "common/binary_string.hpp"
 #include "common/vantrel_error.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <unordered_map>
