@@ -19,8 +19,8 @@ namespace Vantrel::Table {
 namespace {
 
 constexpr std::size_t BLOCK_HINT = 32768;
-// Cells are gathered into pieces of this many bytes before they go to the stream.
-constexpr std::size_t CELL_PIECE_BYTES = 4096;
+// Cells are gathered into batches of this many bytes before they go to the stream.
+constexpr std::size_t CELL_BATCH_BYTES = 4096;
 
 const Name USES_ALTERNATE_SORT_PROPERTY{"_Uses Alternate Sort"};
 
@@ -120,20 +120,20 @@ Plan make_plan(const WindowTable &window, const Version &version) {
 
 void begin(IO::OutputStream &stream) { stream.begin_block(BLOCK_HINT); }
 
-// Copies the cells to the stream in pieces of whole cells.
+// Copies the cells to the stream in batches of whole cells.
 class CellWriter {
 public:
     CellWriter(IO::OutputStream &stream, unsigned width)
-        : _stream(stream), _width(width), _capacity(CELL_PIECE_BYTES / width * width) {}
+        : _stream(stream), _width(width), _capacity(CELL_BATCH_BYTES / width * width) {}
     ~CellWriter() = default;
 
     void add(const void *cell) {
         if (_used == _capacity) flush();
-        std::memcpy(_piece + _used, cell, _width);
+        std::memcpy(_batch + _used, cell, _width);
         _used += _width;
     }
     void flush() {
-        if (_used) _stream.write(_piece, 1, _used);
+        if (_used) _stream.write(_batch, 1, _used);
         _used = 0;
     }
 
@@ -142,7 +142,7 @@ private:
     unsigned _width;
     std::size_t _capacity;
     std::size_t _used = 0;
-    unsigned char _piece[CELL_PIECE_BYTES];
+    unsigned char _batch[CELL_BATCH_BYTES];
 };
 
 void write_column_cells(IO::OutputStream &stream, const RawColumn &column, const WorkingSet *ws) {

@@ -352,7 +352,7 @@ def stream(window, version):
     for col in window.columns:
         w.begin()
         data = b''.join(col.cell(col.cells[r]) for r in rows)
-        # The writer hands cells over in pieces of 4,096 bytes.
+        # The writer hands cells over in batches of 4,096 bytes.
         for at in range(0, len(data), 4096):
             w.raw(data[at:at + 4096])
         w.end()
