@@ -36,7 +36,7 @@ TypeError make_type_error(const AnnotationBaton &baton, const AnnotatedExpressio
     const AnnotatedExpressionGraph &graph = node.graph();
     Vertex root = node.vertex();
     for (std::optional<Vertex> up = _first_caller(graph, root); up; up = _first_caller(graph, *up)) root = *up;
-    Expression root_expression = graph.node(root)->expression();
+    Expression root_expression = root == node.vertex() ? node.expression() : graph.node(root)->expression();
     std::optional<Expression> before, after;
     if (baton.rewrite_history) {
         root_expression = baton.rewrite_history(root_expression);

@@ -27,6 +27,10 @@ using Expressions::BinaryOperator;
 
 // ---- conversions of one side ----
 
+// A computed number that falls on the null sentinel lies outside the numbers the value model
+// holds: an error like any other overflow, not a null.
+inline std::int64_t i64_checked(std::int64_t r) noexcept { return r == I64_NULL ? I64_ERROR : r; }
+
 // How a numeric side is read: an integer, a fixed100 (hundredths) or a double.
 enum class NumberKind : std::uint8_t { INTEGER, FIXED100, DOUBLE };
 
@@ -46,10 +50,11 @@ inline std::int64_t integer_as_hundredths(std::int64_t v) noexcept {
     if (is_special(v)) return v;
     std::int64_t r;
     if (__builtin_mul_overflow(v, std::int64_t{100}, &r)) return I64_ERROR;
-    return r;
+    return i64_checked(r);
 }
 
 // ---- 64-bit integers and hundredths ----
+
 
 inline std::int64_t i64_add(std::int64_t a, std::int64_t b) noexcept {
     if (a == I64_ERROR || b == I64_ERROR) return I64_ERROR;
@@ -60,7 +65,7 @@ inline std::int64_t i64_add(std::int64_t a, std::int64_t b) noexcept {
         b = 0;
     }
     std::int64_t r;
-    return __builtin_add_overflow(a, b, &r) ? I64_ERROR : r;
+    return __builtin_add_overflow(a, b, &r) ? I64_ERROR : i64_checked(r);
 }
 inline std::int64_t i64_sub(std::int64_t a, std::int64_t b) noexcept {
     if (a == I64_ERROR || b == I64_ERROR) return I64_ERROR;
@@ -71,13 +76,13 @@ inline std::int64_t i64_sub(std::int64_t a, std::int64_t b) noexcept {
         b = 0;
     }
     std::int64_t r;
-    return __builtin_sub_overflow(a, b, &r) ? I64_ERROR : r;
+    return __builtin_sub_overflow(a, b, &r) ? I64_ERROR : i64_checked(r);
 }
 inline std::int64_t i64_mul(std::int64_t a, std::int64_t b) noexcept {
     if (a == I64_ERROR || b == I64_ERROR) return I64_ERROR;
     if (a == I64_NULL || b == I64_NULL) return I64_NULL;
     std::int64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? I64_ERROR : r;
+    return __builtin_mul_overflow(a, b, &r) ? I64_ERROR : i64_checked(r);
 }
 
 // ---- doubles ----
@@ -120,8 +125,9 @@ inline std::int32_t date_add_days(std::int32_t date, std::int64_t days) noexcept
     if (date == I32_ERROR || days == I64_ERROR) return I32_ERROR;
     if (date == I32_NULL || days == I64_NULL) return I32_NULL;
     const std::int64_t r = static_cast<std::int64_t>(date) + static_cast<std::int64_t>(days);
-    // Day numbers are 32-bit; a result outside them is an error rather than a wrapped date.
-    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) return I32_ERROR;
+    // Day numbers are 32-bit; a result outside them (or on the null sentinel) is an error rather
+    // than a wrapped date or a null.
+    if (r <= I32_NULL || r > std::numeric_limits<std::int32_t>::max()) return I32_ERROR;
     return static_cast<std::int32_t>(r);
 }
 inline std::int32_t date_sub_days(std::int32_t date, std::int64_t days) noexcept {
@@ -130,7 +136,7 @@ inline std::int32_t date_sub_days(std::int32_t date, std::int64_t days) noexcept
 inline std::int64_t date_difference(std::int32_t a, std::int32_t b) noexcept {
     if (a == I32_ERROR || b == I32_ERROR) return I64_ERROR;
     if (a == I32_NULL || b == I32_NULL) return I64_NULL;
-    return static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b);
+    return static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b);  // never a sentinel
 }
 
 // ---- comparisons ----
@@ -246,7 +252,7 @@ inline std::uint8_t or_combine(std::uint8_t a, std::uint8_t b) noexcept {
     return BOOL_NULL;
 }
 inline std::uint8_t bool_not(std::uint8_t v) noexcept { return v >= BOOL_ERROR ? v : static_cast<std::uint8_t>(v == 0); }
-inline std::int64_t i64_negate(std::int64_t v) noexcept { return is_special(v) ? v : -v; }
+inline std::int64_t i64_negate(std::int64_t v) noexcept { return is_special(v) ? v : i64_checked(-v); }
 inline double f64_negate(double v) noexcept { return (v != v || v == F64_NULL) ? v : -v; }
 
 // ---- the kernels of the binary operators ----

@@ -105,8 +105,9 @@ struct Job {
         baton = std::make_unique<AnnotationBaton>(env, info ? &*info : nullptr, specs);
     }
     // Adds, types, folds and finalises; returns the root node.
-    const AnnotatedExpression &prepare(const std::string &text, bool fold = true) {
-        root = add_anonymous_expression(*baton, parse(text));
+    const AnnotatedExpression &prepare(const std::string &text, bool fold = true) { return prepare(parse(text), fold); }
+    const AnnotatedExpression &prepare(const Expression &expression, bool fold = true) {
+        root = add_anonymous_expression(*baton, expression);
         baton->g.type_check(*baton);
         baton->g.shared_vertices.clear();
         if (fold) fold_and_prune(baton->g, *baton);
