@@ -273,10 +273,13 @@ bool FilterDependence::depends_on_filter(const Expression &root) {
         return _bindings.get(reference.origin(), n);
     };
     std::vector<Frame> stack;
+    // Expressions being decided: a reference cycle (a binding that refers to itself, refused when
+    // the graph is built) ends at them instead of walking forever.
+    ExpressionSet in_progress;
     stack.push_back(Frame{root});
     while (!stack.empty()) {
         Frame &frame = stack.back();
-        if (_decided.count(frame.e)) {
+        if (_decided.count(frame.e) || (!frame.expanded && in_progress.count(frame.e))) {
             stack.pop_back();
             continue;
         }
@@ -285,6 +288,7 @@ bool FilterDependence::depends_on_filter(const Expression &root) {
         const char *reference = letref_name(e);
         if (!frame.expanded) {
             frame.expanded = true;
+            in_progress.insert(e);
             if (const auto *unary = e.as_unary_operation()) {
                 stack.push_back(Frame{unary->operand()});
             } else if (const auto *binary = e.as_binary_operation()) {
@@ -319,6 +323,7 @@ bool FilterDependence::depends_on_filter(const Expression &root) {
             answer = answer || call->name() == "_previous" || is_summary_function(call->name());
         }
         stack.pop_back();
+        in_progress.erase(e);
         _decided.insert(e);
         if (answer) _dependent.insert(e);
     }

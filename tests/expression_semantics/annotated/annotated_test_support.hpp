@@ -177,4 +177,24 @@ public:
     static inline int combine_calls = 0;
 };
 
+// A stand-in summary for sum over 64-bit integers and doubles: the typed fold of the rows.
+class TestSumCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &) override {
+        set_type(argument(0)->type().widened());
+        mark_as_summary();
+    }
+    Value evaluate_impl(InterpreterColumnContext &context) const override {
+        FoldParameters p;
+        p.combine_integer = [](std::int64_t a, std::int64_t v) { return a + v; };
+        p.combine_double = [](double a, double v) { return a + v; };
+        p.combine_text = [](std::string &a, const std::string &v) { a += v; };
+        p.no_rows = null_result();
+        p.on_error = unknown_result();
+        return fold_rows(context, *this, p);
+    }
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
 } // namespace annotated_test
