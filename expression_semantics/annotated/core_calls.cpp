@@ -269,6 +269,10 @@ namespace {
 bool _replace_by_placeholder(AnnotatedFunctionCall &call, AnnotationBaton &baton, TypeInterpretation interpretation) {
     const std::optional<Expression> placeholder = placeholder_expression_for_type(interpretation);
     if (!placeholder) return false;
+    // A placeholder call (date(), now()) whose class is not registered: the argument stays, as
+    // for periods; it is never evaluated either way.
+    if (const auto *call = placeholder->as_function_call())
+        if (!annotated_call_factories()[static_cast<std::size_t>(*builtin_function_id(call->name()))]) return false;
     AnnotatedExpressionGraph &graph = call.graph();
     for (auto id : std::vector<AnnotatedExpressionGraph::EdgeId>(graph.out_edges(call.vertex())))
         if (graph.edge(id).label != FILTER_EDGE_LABEL) graph.remove_edge(id);
