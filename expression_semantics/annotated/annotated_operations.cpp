@@ -82,6 +82,10 @@ struct RowExec {
     void run(F f) {
         result = _value<O>(result_interpretation, f(_raw<L>(left), _raw<R>(right)), calendar);
     }
+    template <class L, class R, class O, class Fast, class F>
+    void run_fast(F f) {
+        run<L, R, O>(f);
+    }
 };
 
 struct BatchExec {
@@ -93,6 +97,10 @@ struct BatchExec {
     template <class L, class R, class O, class F>
     void run(F f) {
         binary_loop<L, R, O>(selection, left, right, out, f);
+    }
+    template <class L, class R, class O, class Fast, class F>
+    void run_fast(F f) {
+        binary_loop_fast<L, R, O, Fast>(selection, left, right, out, f);
     }
 };
 

@@ -215,6 +215,40 @@ void binary_loop(const Selection &selection, const BatchVector &left, const Batc
     }
 }
 
+// binary_loop over a dense selection through the branch-free Fast::value, checked by the
+// accumulated Fast::flags; a batch that is not clean is computed again through f.
+template <class L, class R, class O, class Fast, class F>
+void binary_loop_fast(const Selection &selection, const BatchVector &left, const BatchVector &right, BatchVector &out,
+                      F &&f) {
+    if (!selection.dense()) return binary_loop<L, R, O>(selection, left, right, out, f);
+    O *o = out.writable<O>();
+    const L *l = left.values<L>();
+    const R *r = right.values<R>();
+    const std::uint32_t n = selection.count;
+    auto run = [&](auto left_constant, auto right_constant) {
+        constexpr bool lc = decltype(left_constant)::value;
+        constexpr bool rc = decltype(right_constant)::value;
+        std::uint64_t flags = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const L a = l[lc ? 0 : i];
+            const R b = r[rc ? 0 : i];
+            o[i] = Fast::value(a, b);
+            flags |= Fast::flags(a, b);
+        }
+        if (!Fast::clean(flags))
+            for (std::uint32_t i = 0; i < n; ++i) o[i] = f(l[lc ? 0 : i], r[rc ? 0 : i]);
+    };
+    using T = std::true_type;
+    using F_ = std::false_type;
+    if (left.constant) {
+        if (right.constant) run(T(), T());
+        else run(T(), F_());
+    } else {
+        if (right.constant) run(F_(), T());
+        else run(F_(), F_());
+    }
+}
+
 // The same for one operand.
 template <class A, class O, class F>
 void unary_loop(const Selection &selection, const BatchVector &argument, BatchVector &out, F &&f) {

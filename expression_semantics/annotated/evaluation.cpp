@@ -11,6 +11,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
@@ -110,6 +111,13 @@ void evaluate_rows(const RowRangeJob &job, const BatchSink &sink, RowPath path) 
     if (path == RowPath::ROW_BY_ROW || !job.slots.empty()) return _row_by_row(master, job, positions, sink);
 
     evaluate_column_nodes(master, job.root);
+    std::size_t width = 8;
+    switch (physical_kind(job.root.interpretation())) {
+    case PhysicalKind::I32: width = 4; break;
+    case PhysicalKind::BOOL: width = 1; break;
+    case PhysicalKind::TEXT: VANTREL_ASSERT(job.output == nullptr); break;
+    default: break;
+    }
     const std::uint32_t batches = (positions + BATCH_ROWS - 1) / BATCH_ROWS;
     auto run = [&](std::uint32_t first_batch, std::uint32_t end_batch) {
         InterpreterColumnContext context(job.env, job.table, job.graph);
@@ -117,13 +125,25 @@ void evaluate_rows(const RowRangeJob &job, const BatchSink &sink, RowPath path) 
         context.cache = master.cache;
         BatchContext batch(context);
         BatchContext::Scratch values(batch, job.root.interpretation());
+        void *const scratch = values->buffer;
         for (std::uint32_t b = first_batch; b < end_batch; ++b) {
             const std::uint32_t first = b * BATCH_ROWS;
             const std::uint32_t count = std::min(BATCH_ROWS, positions - first);
             batch.start_batch(first, count);
+            if (job.output) values->buffer = static_cast<std::byte *>(job.output) + std::size_t(first) * width;
             job.root.evaluate_batch(batch, batch.all(), *values);
+            if (job.output && (values->data != values->buffer || values->constant)) {
+                // A view or a constant: into the output, position by position.
+                const std::byte *from = static_cast<const std::byte *>(values->data);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    std::memcpy(static_cast<std::byte *>(values->buffer) + std::size_t(i) * width,
+                                from + (values->constant ? 0 : std::size_t(i) * width), width);
+                values->data = values->buffer;
+                values->constant = false;
+            }
             sink(batch, first, count, *values);
         }
+        values->buffer = scratch;
     };
     const std::uint64_t threads = max_thread_count(job.env);
     if (threads <= 1 || batches <= 1) return run(0, batches);

@@ -43,6 +43,10 @@ struct RowRangeJob {
     const std::vector<Table::RawTable> *side_tables = nullptr;
     // Previous-row slots (slot number, definition); a job with slots runs row by row, in order.
     std::vector<std::pair<std::int64_t, const AnnotatedExpression *>> slots;
+    // Optional: an array of one entry per position in the encoding of the root's interpretation
+    // (not for strings, whose texts live only as long as their batch). The values are written
+    // there directly; the sink then sees them in place.
+    void *output = nullptr;
 };
 
 // Receives the root's values of one batch: positions [first_position, first_position + count) at

@@ -85,6 +85,54 @@ inline std::int64_t i64_mul(std::int64_t a, std::int64_t b) noexcept {
     return __builtin_mul_overflow(a, b, &r) ? I64_ERROR : i64_checked(r);
 }
 
+// The same in a form a batch loop runs without branches: the wrapped result, and flags whose
+// accumulation over a batch tells whether every result is exact (operands in a range where no
+// sentinel, overflow or sentinel result can occur). A batch that is not clean is computed again
+// by the functions above.
+struct I64AddFast {
+    static std::int64_t value(std::int64_t a, std::int64_t b) noexcept {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    }
+    // Both operands in [-2^61, 2^61).
+    static std::uint64_t flags(std::int64_t a, std::int64_t b) noexcept {
+        constexpr std::uint64_t offset = std::uint64_t{1} << 61;
+        return (static_cast<std::uint64_t>(a) + offset) | (static_cast<std::uint64_t>(b) + offset);
+    }
+    static bool clean(std::uint64_t flags) noexcept { return (flags >> 62) == 0; }
+};
+struct I64SubFast : I64AddFast {
+    static std::int64_t value(std::int64_t a, std::int64_t b) noexcept {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+    }
+};
+struct I64MulFast {
+    static std::int64_t value(std::int64_t a, std::int64_t b) noexcept {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+    }
+    // Both factors in [-2^31, 2^31).
+    static std::uint64_t flags(std::int64_t a, std::int64_t b) noexcept {
+        constexpr std::uint64_t offset = std::uint64_t{1} << 31;
+        return (static_cast<std::uint64_t>(a) + offset) | (static_cast<std::uint64_t>(b) + offset);
+    }
+    static bool clean(std::uint64_t flags) noexcept { return (flags >> 32) == 0; }
+};
+template <BinaryOperator Op>
+struct I64CompareFast {
+    static std::uint8_t value(std::int64_t a, std::int64_t b) noexcept {
+        if constexpr (Op == BinaryOperator::GT) return a > b;
+        else if constexpr (Op == BinaryOperator::LT) return a < b;
+        else if constexpr (Op == BinaryOperator::GE) return a >= b;
+        else if constexpr (Op == BinaryOperator::LE) return a <= b;
+        else if constexpr (Op == BinaryOperator::EQ) return a == b;
+        else return a != b;
+    }
+    // No sentinel on either side.
+    static std::uint64_t flags(std::int64_t a, std::int64_t b) noexcept {
+        return static_cast<std::uint64_t>(a <= I64_NULL) | static_cast<std::uint64_t>(b <= I64_NULL);
+    }
+    static bool clean(std::uint64_t flags) noexcept { return flags == 0; }
+};
+
 // ---- doubles ----
 
 inline double f64_add(double a, double b) noexcept {
@@ -340,7 +388,8 @@ void with_comparison(BinaryOperator op, F &&f) {
 
 // Calls exec.template run<L, R, O>(f) with the physical types of the sides and the result and the
 // scalar function of the kernel, for every kernel but CONCATENATION (which needs text memory and
-// is handled by the callers). `collator` orders texts.
+// is handled by the callers); for the hottest kernels exec.template run_fast<L, R, O, Fast>(f),
+// where Fast gives the vectorisable form of f on exact operands. `collator` orders texts.
 template <class Exec>
 void dispatch_binary_kernel(const BinaryKernel &kernel, const icu::Collator *collator, Exec &exec) {
     using K = BinaryKernel::Kind;
@@ -354,12 +403,15 @@ void dispatch_binary_kernel(const BinaryKernel &kernel, const icu::Collator *col
         auto side = [](bool scale, I64 v) { return scale ? integer_as_hundredths(v) : v; };
         switch (kernel.op) {
         case BinaryOperator::ADD:
-            if (!sl && !sr) return exec.template run<I64, I64, I64>([](I64 a, I64 b) { return i64_add(a, b); });
+            if (!sl && !sr)
+                return exec.template run_fast<I64, I64, I64, I64AddFast>([](I64 a, I64 b) { return i64_add(a, b); });
             return exec.template run<I64, I64, I64>([=](I64 a, I64 b) { return i64_add(side(sl, a), side(sr, b)); });
         case BinaryOperator::SUB:
-            if (!sl && !sr) return exec.template run<I64, I64, I64>([](I64 a, I64 b) { return i64_sub(a, b); });
+            if (!sl && !sr)
+                return exec.template run_fast<I64, I64, I64, I64SubFast>([](I64 a, I64 b) { return i64_sub(a, b); });
             return exec.template run<I64, I64, I64>([=](I64 a, I64 b) { return i64_sub(side(sl, a), side(sr, b)); });
-        case BinaryOperator::MUL: return exec.template run<I64, I64, I64>([](I64 a, I64 b) { return i64_mul(a, b); });
+        case BinaryOperator::MUL:
+            return exec.template run_fast<I64, I64, I64, I64MulFast>([](I64 a, I64 b) { return i64_mul(a, b); });
         default: unreachable();
         }
     }
@@ -401,7 +453,8 @@ void dispatch_binary_kernel(const BinaryKernel &kernel, const icu::Collator *col
     case K::COMPARE_INTEGER:
     case K::COMPARE_HUNDREDTHS:
         return detail::with_comparison(kernel.op, [&](auto op) {
-            exec.template run<I64, I64, U8>([](I64 a, I64 b) { return compare_i64<decltype(op)::value>(a, b); });
+            exec.template run_fast<I64, I64, U8, I64CompareFast<decltype(op)::value>>(
+                [](I64 a, I64 b) { return compare_i64<decltype(op)::value>(a, b); });
         });
     case K::COMPARE_HUNDREDTHS_INTEGER:
         return detail::with_comparison(kernel.op, [&](auto op) {

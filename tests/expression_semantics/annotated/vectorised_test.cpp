@@ -185,3 +185,40 @@ TEST(VectorisedColumnNodes, SummariesCoverTheWholeRange) {
 
 } // namespace
 } // namespace annotated_test
+
+namespace annotated_test {
+namespace {
+
+// Values written straight into the caller's array: computed batches in place, views of columns
+// and constants copied there.
+TEST(VectorisedOutput, IntoTheCallersArray) {
+    const RawTable table = random_table(11);
+    for (const char *text : {"value(\"a\") * 2 + value(\"c\")", "value(\"a\")", "3 * 4", "value(\"a\") > 0",
+                             "value(\"day\") + 1", "value(\"d\") * 2"}) {
+        auto env = quiet_env();
+        Job job(*env, &table);
+        const AnnotatedExpression &root = job.prepare(text);
+        const std::vector<Value> expected = evaluate_all(*env, table, root, RowPath::ROW_BY_ROW);
+        std::vector<std::uint64_t> output(ROWS, 0xDEADBEEFDEADBEEFull);
+        RowRangeJob rows{*env, table, root.graph(), root, nullptr, nullptr, {}, output.data()};
+        std::uint32_t seen = 0;
+        evaluate_rows(rows, [&](BatchContext &, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
+            EXPECT_EQ(values.data, static_cast<const void *>(reinterpret_cast<const std::byte *>(output.data()) +
+                                                             std::size_t(first) * (root.type().is_boolean()   ? 1
+                                                                                   : root.type().is_date() ? 4
+                                                                                                           : 8)));
+            seen += count;
+        });
+        EXPECT_EQ(seen, ROWS);
+        BatchVector in_place;
+        in_place.interpretation = root.interpretation();
+        in_place.data = output.data();
+        for (std::uint32_t i = 0; i < ROWS; ++i) {
+            const Value got = load_value(in_place, i);
+            ASSERT_TRUE(same(got, expected[i])) << text << " at " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace annotated_test
