@@ -15,6 +15,7 @@
 #pragma once
 
 #include "common/env.hpp"
+#include "common/large_allocation.hpp"
 #include "common/parallelism.hpp"
 #include "common/vantrel_error.hpp"
 
@@ -600,8 +601,7 @@ void msd_sort(const SortableView<Holder> &v, Holder *a, Holder *t, std::size_t n
 struct ScratchBuffer {
     void *memory = nullptr;
     explicit ScratchBuffer(std::size_t bytes) {
-        memory = std::malloc(std::max<std::size_t>(bytes, 1));
-        if (!memory) throw std::bad_alloc();
+        memory = allocate_large(bytes);
     }
     ~ScratchBuffer() { std::free(memory); }
     ScratchBuffer(const ScratchBuffer &) = delete;

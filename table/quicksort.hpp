@@ -270,8 +270,7 @@ struct TypedArrangeFunction {
     // untouched.
     void gather_pad_holders(GatheredHolders<Holder> &out, std::uint32_t *data, bool from_indices, unsigned count,
                             bool sortable, const Env &env) const {
-        auto *array = static_cast<Holder *>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(Holder)));
-        if (!array) throw std::bad_alloc();
+        auto *array = static_cast<Holder *>(allocate_large(std::size_t(count) * sizeof(Holder)));
         try {
             if (sortable)
                 fill<true>(array, from_indices ? data : nullptr, nullptr, count, env);
