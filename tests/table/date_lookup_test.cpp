@@ -170,7 +170,7 @@ TEST(FastGenericDateLookupTest, RulesMatchPythonOverTheDateRange) {
         kinds.push_back({RollupCalendarKind::OFFSET_YEAR, std::make_shared<OffsetYearPeriodCalendar>(o)});
 
     std::istringstream lines(table_test::run_python_oracle("rollup_oracle.py", ""));
-    std::size_t rows = 0, mismatches = 0;
+    std::size_t rows = 0, mismatches = 0, named = 0;
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream in(line);
@@ -183,10 +183,27 @@ TEST(FastGenericDateLookupTest, RulesMatchPythonOverTheDateRange) {
             const std::int32_t got = rollup_period_index(rollup, static_cast<std::int32_t>(day));
             if (got != expected && mismatches++ < 10)
                 ADD_FAILURE() << "day " << day << " kind " << int(kind) << ": " << got << " != " << expected;
+            // The named days, as Python gives them.
+            if (day == day_of(2010, 1, 1) && kind == RollupCalendarKind::ISO8601_YEAR) {
+                EXPECT_EQ(expected, 9);
+                ++named;
+            }
+            if (kind == RollupCalendarKind::OFFSET_YEAR &&
+                static_cast<const Calendar::OffsetYearPeriodCalendar &>(*calendar).month_offset() == 7) {
+                if (day == day_of(2005, 6, 30)) {
+                    EXPECT_EQ(expected, 5);
+                    ++named;
+                }
+                if (day == day_of(2005, 7, 1)) {
+                    EXPECT_EQ(expected, 6);
+                    ++named;
+                }
+            }
         }
         ++rows;
     }
     EXPECT_GT(rows, 84900u);
+    EXPECT_EQ(named, 3u);
     EXPECT_EQ(mismatches, 0u);
 }
 

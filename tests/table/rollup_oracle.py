@@ -3,7 +3,7 @@
 
 Prints one line per day of a fixed sample (every 37th day from 1400-01-01 through 9999-12-31,
 plus every day of 1999-12-20 .. 2000-01-10 and of 2059-12-01 .. 2060-01-31 around the ends of
-the precomputed day table): the day number (days since 2000-01-01), then the period indexes
+the precomputed day table, and a few named days): the day number (days since 2000-01-01), then the period indexes
 of that day for
 
   standard year, half, tertile, quarter, month; ISO 8601 year; ISO 8601 week (53 slots a
@@ -33,6 +33,9 @@ def sample():
             seen.add(d)
             d += ONE
     seen.add(last)
+    # The days the tests name: 2010-01-01 lies in ISO week 53 of 2009; the offset year from July
+    # changes between 2005-06-30 and 2005-07-01.
+    seen.update({datetime.date(2010, 1, 1), datetime.date(2005, 6, 30), datetime.date(2005, 7, 1)})
     return sorted(seen)
 
 
