@@ -508,7 +508,7 @@ TEST(ArrangeThreadsTest, OneAndSixteenThreadsGiveTheSamePermutationAndBreaks) {
         if (random() % 10 != 0) selection.push_back(r);
     for (std::size_t i = selection.size(); i > 1; --i) std::swap(selection[i - 1], selection[random() % i]);
 
-    using Order = std::function<bool(std::uint32_t, std::uint32_t)>;
+    using SortKey = std::pair<std::int64_t, std::int64_t>;
     struct Scenario {
         const char *name;
         std::vector<ArrangeRowIndirectionColumn> keys;
@@ -516,30 +516,33 @@ TEST(ArrangeThreadsTest, OneAndSixteenThreadsGiveTheSamePermutationAndBreaks) {
         // Groups are in row order from the quicksort and in working-set order from the
         // pigeonhole stage alone (a stable sort of the input).
         bool stable;
-        Order less;
+        std::function<SortKey(std::uint32_t)> sort_key;
     };
     const std::vector<Scenario> scenarios = {
         {"quicksort (int32 asc, int64 desc)", {key(a), key(b, true)}, true, false,
-         [&](auto x, auto y) { return std::make_tuple(wide[x], -longs[x]) < std::make_tuple(wide[y], -longs[y]); }},
+         [&](std::uint32_t r) { return SortKey{wide[r], -longs[r]}; }},
         {"pigeonhole then quicksort", {key(c), key(a, true)}, false, false,
-         [&](auto x, auto y) { return std::make_tuple(small[x], -wide[x]) < std::make_tuple(small[y], -wide[y]); }},
+         [&](std::uint32_t r) { return SortKey{small[r], -std::int64_t(wide[r])}; }},
         {"pigeonhole alone over a shuffled working set", {key(c)}, true, true,
-         [&](auto x, auto y) { return small[x] < small[y]; }},
+         [&](std::uint32_t r) { return SortKey{small[r], 0}; }},
         {"pigeonhole over two keys", {key(c), key(b)}, true, true,
-         [&](auto x, auto y) { return std::make_tuple(small[x], longs[x]) < std::make_tuple(small[y], longs[y]); }},
+         [&](std::uint32_t r) { return SortKey{small[r], longs[r]}; }},
     };
     for (const Scenario &s : scenarios) {
         const auto one = arranged(s.keys, s.subset ? &selection : nullptr, 1);
         const auto sixteen = arranged(s.keys, s.subset ? &selection : nullptr, 16);
         EXPECT_EQ(one.first, sixteen.first) << s.name;
         EXPECT_EQ(one.second, sixteen.second) << s.name;
-        std::vector<std::uint32_t> expected = s.subset ? selection : iota_rows(0, n);
-        if (s.stable)
-            std::stable_sort(expected.begin(), expected.end(), s.less);
-        else
-            std::sort(expected.begin(), expected.end(), [&](auto x, auto y) {
-                return s.less(x, y) || (!s.less(y, x) && x < y);
-            });
+        // (key, tie) records: the tie is the row number, or the input position for a stable order.
+        const std::vector<std::uint32_t> input = s.subset ? selection : iota_rows(0, n);
+        std::vector<std::tuple<SortKey, std::uint32_t, std::uint32_t>> records;
+        records.reserve(input.size());
+        for (std::uint32_t i = 0; i < input.size(); ++i)
+            records.emplace_back(s.sort_key(input[i]), s.stable ? i : input[i], input[i]);
+        std::sort(records.begin(), records.end());
+        std::vector<std::uint32_t> expected;
+        expected.reserve(records.size());
+        for (const auto &record : records) expected.push_back(std::get<2>(record));
         EXPECT_EQ(one.first, expected) << s.name;
     }
 }

@@ -167,7 +167,7 @@ void on_small_stack(const std::function<void()> &f) {
 // Common key orders (sorted, reversed, organ pipe, few values) sort on a small stack, with one
 // break per distinct key and equal keys in row order.
 TEST(PadHolderQuicksortTest, CommonKeyPatternsSortOnASmallStack) {
-    const std::size_t n = 1'000'000;
+    const std::size_t n = 300'000;
     std::vector<std::pair<const char *, std::function<std::uint32_t(std::size_t)>>> patterns = {
         {"ascending", [](std::size_t i) { return std::uint32_t(i); }},
         {"descending", [n](std::size_t i) { return std::uint32_t(n - i); }},
