@@ -204,7 +204,8 @@ void _pigeonhole_helper(WorkingSet &working_set, std::uint32_t *rows, std::uint3
         std::vector<std::uint32_t> positions;
     };
     std::vector<SpanBreaks> span_breaks(worker_count);
-    const std::uint32_t rows_offset = static_cast<std::uint32_t>(rows - working_set.data());
+    // Groups handed on are placed by their position in the working set, which then holds rows.
+    const std::uint32_t rows_offset = next ? static_cast<std::uint32_t>(rows - working_set.data()) : 0;
 
     TaskList tasks;
     for (std::size_t t = 0; t < spans.size(); ++t)
