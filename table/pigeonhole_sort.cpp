@@ -249,6 +249,8 @@ void pigeonhole_arrange(const ArrangeRowIndirectionColumn *first, std::uint32_t 
 
 PigeonholeArrangeFunction pigeonhole_sort_arrange_function(const ArrangeRowIndirectionColumn *first,
                                                            std::uint32_t n) {
+    // Buckets are read back in ascending order only.
+    for (std::uint32_t i = 0; i < n; ++i) VANTREL_ASSERT(!first[i].descending);
     const std::uint64_t product = pigeonhole_bucket_product(first, n);
     // The bucket arrays are sized by the product: it must stay within the arranger's cap.
     VANTREL_ASSERT(product <= MAX_BUCKET_PRODUCT);

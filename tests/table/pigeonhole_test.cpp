@@ -378,6 +378,13 @@ TEST(PigeonholeArrangeTest, KeyWidthFollowsTheProductAndTheLargestKeyComesLast) 
     }
 }
 
+TEST(PigeonholeArrangeTest, DescendingKeysAreRefused) {
+    RawColumn c = column_of<std::uint8_t>(integer_type(1, false), {1, 2});
+    const std::vector<ArrangeRowIndirectionColumn> keys = {key(c, true)};
+    EXPECT_EQ(internal_message([&] { (void)pigeonhole_sort_arrange_function(keys.data(), 1); }),
+              "Assertion failed: !first[i].descending");
+}
+
 TEST(PigeonholeArrangeTest, SlicesAndCounts) {
     RawColumn c = column_of<std::uint8_t>(integer_type(1, false), {4, 2, 4, 0, 2});
     set_bounds(c, 0, 4);
