@@ -184,14 +184,18 @@ template <class Out>
 using BucketArrayOf = std::conditional_t<std::is_same_v<Out, std::uint8_t>, Generic::ConstructibleArray<Bucket, 256>,
                                          std::vector<Bucket>>;
 
-template <class Out>
+// The state of one worker of a first phase: its buckets (256 inline, or a vector of the given
+// count), what it reads keys with (its own copy of the arrangement's Reader; the projection's
+// read-only context) and the pool its buckets take chunks from. Each starts on its own cache line.
+template <class BucketArray, class Context>
 struct alignas(64) PigeonholeWorkerState {
-    BucketArrayOf<Out> buckets;
-    Reader<Out> reader;
+    BucketArray buckets;
+    Context context;
     BucketPool pool;
 
-    PigeonholeWorkerState(const Reader<Out> &reader_, std::size_t bucket_slots) : reader(reader_) {
-        if constexpr (!std::is_same_v<Out, std::uint8_t>) buckets.assign(bucket_slots, Bucket{});
+    PigeonholeWorkerState(Context context_, std::size_t bucket_slots) : context(std::move(context_)) {
+        if constexpr (!std::is_same_v<BucketArray, Generic::ConstructibleArray<Bucket, 256>>)
+            buckets.assign(bucket_slots, Bucket{});
     }
 };
 
@@ -210,19 +214,20 @@ void pigeonhole_arrange(const ArrangeRowIndirectionColumn *first, std::uint32_t 
     std::size_t slots = 256;
     if constexpr (std::is_same_v<Out, std::uint16_t>) slots = 65536;
     if constexpr (std::is_same_v<Out, std::uint32_t>) slots = reader.bucket_count;
-    std::vector<PigeonholeWorkerState<Out>> states;
+    using State = PigeonholeWorkerState<BucketArrayOf<Out>, Reader<Out>>;
+    std::vector<State> states;
     states.reserve(workers);
     for (std::size_t w = 0; w < workers; ++w) states.emplace_back(reader, slots);
 
     // First phase: chunk c of consecutive rows goes into worker c's buckets, in row order.
     parallel_for_rows(count, env, [&](std::uint64_t chunk, std::uint32_t s, std::uint32_t k) {
-        PigeonholeWorkerState<Out> &state = states[chunk];
+        State &state = states[chunk];
         constexpr std::uint32_t BLOCK = 1024;
         Out index[BLOCK];
         for (std::uint32_t offset = 0; offset < k; offset += BLOCK) {
             const std::uint32_t m = std::min(BLOCK, k - offset);
             const std::uint32_t at = s + offset;
-            state.reader.indexes(rows_are_row_numbers ? rows : nullptr, at, m, index);
+            state.context.indexes(rows_are_row_numbers ? rows : nullptr, at, m, index);
             for (std::uint32_t i = 0; i < m; ++i) {
                 const std::uint32_t r = rows_are_row_numbers ? rows[at + i] : at + i;
                 state.buckets[index[i]].push(r, state.pool);
@@ -232,7 +237,7 @@ void pigeonhole_arrange(const ArrangeRowIndirectionColumn *first, std::uint32_t 
 
     std::vector<BucketArrayOf<Out>> arrays;
     arrays.reserve(states.size());
-    for (PigeonholeWorkerState<Out> &state : states) arrays.push_back(std::move(state.buckets));
+    for (State &state : states) arrays.push_back(std::move(state.buckets));
     if constexpr (std::is_same_v<Out, std::uint8_t>)
         _pigeonhole_helper<std::uint8_t>(working_set, rows, count, breaks, DynamicIncrement{1}, std::uint8_t(0),
                                          std::move(arrays), next, env, begin);
@@ -325,23 +330,21 @@ struct TypedProjection {
     void project(WorkingSetContainer &rows, std::vector<std::uint32_t> *breaks, const Env &env) const {
         using Buckets = OutputBuckets<OutputT>;
         using Array = typename Buckets::Array;
-        struct alignas(64) WorkerBuckets {
-            Array buckets;
-            BucketPool pool;
-        };
+        // The workers share this projection (its value map is read-only) instead of copying it.
+        using State = PigeonholeWorkerState<Array, const TypedProjection *>;
         const std::size_t workers = max_thread_count(env);
         std::size_t slots = 256;
         if constexpr (sizeof(OutputT) == 2) slots = 65536;
         if constexpr (sizeof(OutputT) >= 4) slots = static_cast<std::size_t>(output_max - output_min) + 3;
-        std::vector<WorkerBuckets> states(workers);
-        if constexpr (sizeof(OutputT) >= 2)
-            for (WorkerBuckets &state : states) state.buckets.assign(slots, Bucket{});
+        std::vector<State> states;
+        states.reserve(workers);
+        for (std::size_t w = 0; w < workers; ++w) states.emplace_back(this, slots);
 
         const std::uint32_t n = rows.row_count();
         const WorkingSet *selection = rows.index() == 1 ? nullptr : &rows.working_set();
         const std::uint64_t map_size = bucket_for_input.size();
         parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t s, std::uint32_t k) {
-            WorkerBuckets &state = states[chunk];
+            State &state = states[chunk];
             const std::uint32_t *selected = selection ? selection->data() : nullptr;
             for (std::uint32_t i = s; i < s + k; ++i) {
                 const std::uint32_t r = selected ? selected[i] : i;
@@ -363,7 +366,7 @@ struct TypedProjection {
 
         std::vector<Array> arrays;
         arrays.reserve(states.size());
-        for (WorkerBuckets &state : states) arrays.push_back(std::move(state.buckets));
+        for (State &state : states) arrays.push_back(std::move(state.buckets));
         WorkingSet scratch;
         if (rows.index() == 1) rows.to_mutable_working_set();
         if (rows.index() != 3) unreachable();
