@@ -8,6 +8,7 @@
 #include "expressions/pattern_rewriter.hpp"
 #include "expressions/simplifier_patterns.hpp"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,20 +60,25 @@ std::optional<ColumnComparison> _column_comparison(const Expression &expression)
 // The groups of disjunction grouping, by column name key.
 class _Groups {
 public:
+    // The walk meets the comparisons from the end of the chain to its start.
     void add(const ColumnComparison &comparison) {
         const Name name(comparison.column);
         auto [found, added] = _index.emplace(name.key(), _groups.size());
-        if (added) _groups.push_back(Group{name.text(), {}, {}});
+        if (added) _groups.push_back(Group{name.text(), {}, {}, 0});
         Group &group = _groups[found->second];
+        group.last_met = ++_met;
         if (group.seen.insert(*comparison.value).second) group.values.push_back(*comparison.value);
     }
     bool empty() const { return _groups.empty(); }
 
-    // The is_in calls, groups in the order of their first value in the chain, values in the order
-    // of the chain (the walk meets them from the end of the chain).
+    // The is_in calls, in the order of the groups' first comparisons in the chain, values in the
+    // order of the chain.
     std::vector<Expression> terms(const ExprGen &gen) const {
+        std::vector<const Group *> order;
+        for (const Group &group : _groups) order.push_back(&group);
+        std::sort(order.begin(), order.end(), [](const Group *a, const Group *b) { return a->last_met > b->last_met; });
         std::vector<Expression> terms;
-        for (auto group = _groups.rbegin(); group != _groups.rend(); ++group) {
+        for (const Group *group : order) {
             std::vector<Expression> arguments;
             arguments.reserve(group->values.size() + 1);
             arguments.push_back(gen.make_function_call("value", {gen.make_string_literal(group->name)}));
@@ -87,7 +93,9 @@ private:
         std::string name;
         std::vector<Expression> values;
         std::unordered_set<Expression> seen;
+        std::size_t last_met; // when the walk last met the group: the chain's first comparison of it
     };
+    std::size_t _met = 0;
     std::unordered_map<std::string, std::size_t> _index;
     std::vector<Group> _groups;
 };

@@ -44,8 +44,9 @@ Expression _settle(const Expression &chosen, const std::vector<Expression> &args
     return chosen;
 }
 
-// Step 1, a literal subject: the selected value, the call itself, or nothing to go on with the
-// other shapes (a key that is no literal, or one "=" would not compare with the subject).
+// Step 1, a literal subject: the selected value, the call itself (keys without a common type), or
+// nothing to go on with the other shapes: a key that is no literal, or a key "=" would not compare
+// with the subject (the comparisons then reach typing, which reports them).
 std::optional<Expression> _literal_subject(const Expression &call, const std::vector<Expression> &args,
                                            const ColumnTyper &typer) {
     const Literal *subject = args[0].as_literal();
@@ -53,18 +54,22 @@ std::optional<Expression> _literal_subject(const Expression &call, const std::ve
     const std::size_t n = args.size();
     std::vector<std::size_t> key_positions;
     for (std::size_t i = 1; i + 1 < n; i += 2) key_positions.push_back(i);
+    std::size_t chosen = n - 1;
+    bool incomparable = false;
     for (std::size_t i : key_positions) {
         const Literal *key = args[i].as_literal();
         if (!key) return std::nullopt;
         const std::optional<bool> equal = _equal_with_nulls(*subject, *key);
-        if (!equal) return std::nullopt;
-        if (*equal) {
-            if (!arguments_have_common_type(typer, *call.as_function_call(), key_positions)) return call;
-            return _settle(args[i + 1], args, call.origin());
+        if (!equal) {
+            incomparable = true;
+        } else if (*equal) {
+            chosen = i + 1;
+            break;
         }
     }
     if (!arguments_have_common_type(typer, *call.as_function_call(), key_positions)) return call;
-    return _settle(args[n - 1], args, call.origin());
+    if (incomparable) return std::nullopt;
+    return _settle(args[chosen], args, call.origin());
 }
 
 } // namespace
