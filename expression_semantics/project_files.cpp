@@ -17,7 +17,7 @@ fs::path ProjectFiles::resolve(const std::string &base, const std::string &name,
 
 fs::path ProjectFiles::existing_path(const fs::path &path, const Origin &origin) const {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw VantrelError(origin, "File \"" + path.string() + "\" does not exist");
+    if (!fs::exists(path, error)) throw VantrelError(origin, "File \"" + path.string() + "\" does not exist");
     return path;
 }
 

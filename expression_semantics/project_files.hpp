@@ -22,8 +22,8 @@ public:
     // at the origin when the result lies outside the project directory.
     std::filesystem::path resolve(const std::string &base, const std::string &name, const Origin &origin) const;
 
-    // The path when it names an existing regular file; VantrelError "File "<path>" does not
-    // exist" at the origin otherwise.
+    // The path when something exists there; VantrelError "File "<path>" does not exist" at the
+    // origin otherwise.
     std::filesystem::path existing_path(const std::filesystem::path &path, const Origin &origin) const;
 
     // The path as users see it: relative to the project directory when it lies inside it
