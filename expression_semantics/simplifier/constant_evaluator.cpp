@@ -330,6 +330,14 @@ std::optional<DateValue> _parse_date(const std::string &text) {
 ConstantValue _StandIn::_call(const Expression &expression) const {
     const Expressions::FunctionCall *call = expression.as_function_call();
     const std::string &name = call->name();
+    if (name == "if" && call->argument_count() == 3) {
+        const ConstantValue condition = value_of(call->arguments()[0]);
+        if (condition.type_code != BOOLEAN && condition.type_code != 0)
+            _type_error(expression, "The condition must be boolean");
+        if (condition.is_unknown()) return ConstantValue::unknown_of(0);
+        // A false or null condition selects the else-branch.
+        return value_of(call->arguments()[_is_true(condition) ? 1 : 2]);
+    }
     if ((name == "date" || name == "upper" || name == "lower") && call->argument_count() == 1) {
         const ConstantValue argument = value_of(call->arguments()[0]);
         if (argument.type_code != STRING && argument.type_code != 0)

@@ -3,8 +3,8 @@
 //
 // The interpreter's evaluation of an expression over no table fills this in
 // (install_constant_evaluator). Until it is installed, evaluate_constant uses the stand-in below,
-// which computes what needs no table and no catalogue function: literals, the operators, and
-// date(), upper() and lower() of constants.
+// which computes what needs no table and no catalogue function: literals, the operators, if(),
+// and date(), upper() and lower() of constants.
 #pragma once
 
 #include "expressions/expression.hpp"
@@ -88,6 +88,7 @@ ConstantValue evaluate_constant(Env &env, Simplifier *simplifier, const Table::T
 //   broken by the bytes) for the order, a null text counting as the empty one; numbers with a null
 //   side counting as 0 ("=" on doubles within 1e-10); booleans "=" and "!=" only (null is false);
 //   dates, where a null side makes every comparison false but "!=";
+// - if(c, a, b), a null condition selecting b;
 // - date(text) of a "YYYY/MM/DD" text, upper(text) and lower(text).
 // Anything else (columns, other functions, operands whose types do not go together) raises an
 // Evaluator::TypeError for the expression.
