@@ -14,6 +14,8 @@
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Vantrel::ExpressionSemantics {
@@ -41,8 +43,8 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     }
     void record(const Expression &before, const Expression &after) {
         std::unique_lock lock(mutex);
+        simplified[after].push_back(history.size());
         history.emplace_back(before, after);
-        simplified.insert(after);
     }
     bool is_recorded(const Expression &expression) const {
         if (expression.as_literal()) return true;
@@ -54,16 +56,19 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     Expression finish(const Expression &result, const LetBindings &bindings) {
         Expression resolved = LetBindings::resolve(result, bindings);
         std::unique_lock lock(mutex);
-        simplified.insert(result);
-        simplified.insert(resolved);
+        simplified.try_emplace(result);
+        simplified.try_emplace(resolved);
         return resolved;
     }
 
     Env &env;
     FunctionRewriter functions;
     mutable std::shared_mutex mutex;
+    // The pairs (before, after) in the order recorded.
     std::vector<std::pair<Expression, Expression>> history;
-    std::unordered_set<Expression> simplified;
+    // Every expression produced, with the positions in `history` of the pairs it is the "after" of
+    // (ascending), so that as_written follows a step back without scanning the whole history.
+    std::unordered_map<Expression, std::vector<std::size_t>> simplified;
 
 private:
     Expression _walk(const Expression &expression, bool record_root, const ColumnTyper &typer, const LetBindings &bindings);
@@ -344,10 +349,20 @@ bool Simplifier::has_been_simplified(const Expression &expression) const {
 
 Expression Simplifier::as_written(const Expression &expression) const {
     if (expression.as_literal()) return expression;
+    // From the newest pair to the oldest: each pair whose "after" is the current expression leads
+    // to its "before". The positions of the pairs by "after" find the next such pair at once.
     Expression current = expression;
     std::shared_lock lock(_data->mutex);
-    for (auto pair = _data->history.rbegin(); pair != _data->history.rend(); ++pair)
-        if (pair->second == current) current = pair->first;
+    std::size_t position = _data->history.size();
+    for (;;) {
+        auto found = _data->simplified.find(current);
+        if (found == _data->simplified.end()) break;
+        const std::vector<std::size_t> &positions = found->second;
+        auto next = std::lower_bound(positions.begin(), positions.end(), position);
+        if (next == positions.begin()) break;
+        position = *--next;
+        current = _data->history[position].first;
+    }
     return current;
 }
 
