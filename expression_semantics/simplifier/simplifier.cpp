@@ -29,6 +29,16 @@ using Expressions::FunctionCall;
 using Expressions::UnaryOperation;
 using Expressions::UnaryOperator;
 
+namespace {
+
+// The node's stored hash. Not declared noexcept, so that the hash table keeps each entry's hash
+// beside it and passes over the entries of a bucket without reading their (scattered) nodes.
+struct _ExpressionHash {
+    std::size_t operator()(const Expression &expression) const { return static_cast<std::size_t>(expression.node().hash()); }
+};
+
+} // namespace
+
 struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData> {
     explicit SimplifierData(Env &env_) : env(env_) {}
 
@@ -43,8 +53,9 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     }
     void record(const Expression &before, const Expression &after) {
         std::unique_lock lock(mutex);
-        simplified[after].push_back(history.size());
-        history.emplace_back(before, after);
+        auto [entry, added] = simplified.try_emplace(after, no_step);
+        history.push_back(Step{before, after, entry->second});
+        entry->second = history.size() - 1;
     }
     bool is_recorded(const Expression &expression) const {
         if (expression.as_literal()) return true;
@@ -56,19 +67,26 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     Expression finish(const Expression &result, const LetBindings &bindings) {
         Expression resolved = LetBindings::resolve(result, bindings);
         std::unique_lock lock(mutex);
-        simplified.try_emplace(result);
-        simplified.try_emplace(resolved);
+        simplified.try_emplace(result, no_step);
+        simplified.try_emplace(resolved, no_step);
         return resolved;
     }
 
     Env &env;
     FunctionRewriter functions;
     mutable std::shared_mutex mutex;
-    // The pairs (before, after) in the order recorded.
-    std::vector<std::pair<Expression, Expression>> history;
-    // Every expression produced, with the positions in `history` of the pairs it is the "after" of
-    // (ascending), so that as_written follows a step back without scanning the whole history.
-    std::unordered_map<Expression, std::vector<std::size_t>> simplified;
+    // A recorded pair (before, after), linked to the previous pair with the same "after".
+    struct Step {
+        Expression before;
+        Expression after;
+        std::size_t previous;
+    };
+    static constexpr std::size_t no_step = static_cast<std::size_t>(-1);
+    // The pairs in the order recorded.
+    std::vector<Step> history;
+    // Every expression produced, with the position in `history` of the last pair it is the "after"
+    // of (no_step when none), so that as_written follows a step back without scanning the history.
+    std::unordered_map<Expression, std::size_t, _ExpressionHash> simplified;
 
 private:
     Expression _walk(const Expression &expression, bool record_root, const ColumnTyper &typer, const LetBindings &bindings);
@@ -193,7 +211,10 @@ Expression Simplifier::SimplifierData::_walk(const Expression &expression, bool 
                     need(unary->operand());
                     break;
                 }
-                case ExpressionKind::KIND_BINARY: frame.stage = Stage::binary; break;
+                case ExpressionKind::KIND_BINARY:
+                    frame.stage = Stage::binary;
+                    frame.done.reserve(2);
+                    break;
                 case ExpressionKind::KIND_FUNCTION_CALL: {
                     const FunctionCall *call = frame.current.as_function_call();
                     FunctionCallValidator::validate_call(*call, nullptr);
@@ -208,6 +229,7 @@ Expression Simplifier::SimplifierData::_walk(const Expression &expression, bool 
                         VANTREL_ASSERT(args.size() == 2 || args.size() == 3);
                     }
                     frame.stage = Stage::call_arguments;
+                    frame.done.reserve(call->argument_count());
                     break;
                 }
                 case ExpressionKind::KIND_LITERAL:
@@ -350,18 +372,18 @@ bool Simplifier::has_been_simplified(const Expression &expression) const {
 Expression Simplifier::as_written(const Expression &expression) const {
     if (expression.as_literal()) return expression;
     // From the newest pair to the oldest: each pair whose "after" is the current expression leads
-    // to its "before". The positions of the pairs by "after" find the next such pair at once.
+    // to its "before". The links between the pairs of one "after" find the next such pair.
     Expression current = expression;
     std::shared_lock lock(_data->mutex);
     std::size_t position = _data->history.size();
     for (;;) {
         auto found = _data->simplified.find(current);
         if (found == _data->simplified.end()) break;
-        const std::vector<std::size_t> &positions = found->second;
-        auto next = std::lower_bound(positions.begin(), positions.end(), position);
-        if (next == positions.begin()) break;
-        position = *--next;
-        current = _data->history[position].first;
+        std::size_t step = found->second;
+        while (step != SimplifierData::no_step && step >= position) step = _data->history[step].previous;
+        if (step == SimplifierData::no_step) break;
+        position = step;
+        current = _data->history[step].before;
     }
     return current;
 }
