@@ -54,6 +54,8 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     void record(const Expression &before, const Expression &after) {
         std::unique_lock lock(mutex);
         auto [entry, added] = simplified.try_emplace(after, no_step);
+        // A node the walk left as it was is a step that leads nowhere back.
+        if (before.node_pointer() == after.node_pointer()) return;
         history.push_back(Step{before, after, entry->second});
         entry->second = history.size() - 1;
     }
@@ -111,10 +113,18 @@ bool _is_numeric_literal(const Expression &expression) {
            type == Expressions::ExpressionValueType::EXPR_DOUBLE;
 }
 
+bool _same_node(const Expression &a, const Expression &b) { return a.node_pointer() == b.node_pointer(); }
+
 // The combination of a binary operation's simplified operands: the if-comparison rules, then for
-// "=" the lower-case and if-equality rules, for "and" the flattening.
-Expression _combine(BinaryOperator op, const Expression &lhs, const Expression &rhs, const Origin &origin) {
-    Expression combined = simplify_if_comparison(op, lhs, rhs, origin);
+// "=" the lower-case and if-equality rules, for "and" the flattening. Where no rule applies and
+// the operands are the node's own, the node itself is the result.
+Expression _combine(const Expression &node, const Expression &lhs, const Expression &rhs) {
+    const BinaryOperation *original = node.as_binary_operation();
+    Expression combined = simplify_if_comparison(original->op(), lhs, rhs, node.origin());
+    if (const BinaryOperation *plain = combined.as_binary_operation();
+        plain && plain->op() == original->op() && _same_node(plain->lhs(), original->lhs()) &&
+        _same_node(plain->rhs(), original->rhs()))
+        combined = node;
     const BinaryOperation *binary = combined.as_binary_operation();
     if (binary && binary->op() == BinaryOperator::EQ) return simplify_if_equality(simplify_lower_equality(combined));
     if (binary && binary->op() == BinaryOperator::AND) return flatten_and(combined);
@@ -239,7 +249,10 @@ Expression Simplifier::SimplifierData::_walk(const Expression &expression, bool 
             }
             case Stage::unary: {
                 const UnaryOperation *unary = frame.current.as_unary_operation();
-                result = ExprGen(frame.current.origin()).make_unary_operation(unary->op(), std::move(frame.done.front()));
+                if (_same_node(frame.done.front(), unary->operand()))
+                    result = frame.current;
+                else
+                    result = ExprGen(frame.current.origin()).make_unary_operation(unary->op(), std::move(frame.done.front()));
                 break;
             }
             case Stage::binary: {
@@ -250,7 +263,7 @@ Expression Simplifier::SimplifierData::_walk(const Expression &expression, bool 
                 } else if (frame.done.size() == 1) {
                     need(binary->lhs());
                 } else {
-                    result = _combine(binary->op(), frame.done[1], frame.done[0], frame.current.origin());
+                    result = _combine(frame.current, frame.done[1], frame.done[0]);
                 }
                 break;
             }
@@ -266,7 +279,9 @@ Expression Simplifier::SimplifierData::_walk(const Expression &expression, bool 
                         need(args[next]);
                     break;
                 }
-                Expression rebuilt = ExprGen(frame.current.origin()).make_function_call(call->name(), std::move(frame.done));
+                const bool unchanged = std::equal(args.begin(), args.end(), frame.done.begin(), _same_node);
+                Expression rebuilt = unchanged ? frame.current
+                                               : ExprGen(frame.current.origin()).make_function_call(call->name(), std::move(frame.done));
                 frame.done.clear();
                 std::optional<Expression> rewritten = functions.optional_rewrite(rebuilt, bindings, typer, logger);
                 if (rewritten) {
