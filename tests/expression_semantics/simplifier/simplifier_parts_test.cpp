@@ -4,6 +4,7 @@
 #include "expression_semantics/simplifier/constant_evaluator.hpp"
 #include "expression_semantics/simplifier/literal_comparison.hpp"
 #include "expression_semantics/simplifier/operator_rules.hpp"
+#include "expression_semantics/simplifier/string_list_rewrites.hpp"
 #include "expression_semantics/simplifier/switch_rewrite.hpp"
 #include "expression_semantics/utils/call_arguments.hpp"
 #include "expression_semantics/utils/type_error.hpp"
@@ -15,6 +16,8 @@
 #include <unicode/regex.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -293,4 +296,59 @@ TEST(ConstantColumnNames, EvaluatedThroughTheSimplifier) {
                                     names.push_back(column.text());
                                 });
     EXPECT_EQ(names, (std::vector<std::string>{"Region"}));
+}
+
+namespace {
+
+std::string json_string(const std::string &text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+// is_in_list splits as Python's re.split does: empty pieces stay, a trailing delimiter leaves an
+// empty last piece, an empty list is one empty piece, and a pattern that matches the empty text
+// splits between the characters.
+TEST(IsInListSplit, AgreesWithPythonReSplit) {
+    const char *python = std::getenv("PYTHON3");
+    if (!python || !*python) GTEST_SKIP() << "PYTHON3 not set (run through ctest)";
+    const std::vector<std::string> patterns = {",\\s*", ";", " ", "\\s+", "[,;]", ",?", "x*", "(?:ab)+", "\\|", "b"};
+    const std::vector<std::string> lists = {"a, b,c", "a,,b", "a,", "", ",", " a b ", "a;b;;c", "abab", "xaxbx", "a|b|", "bbb"};
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const std::string &pattern : patterns)
+        for (const std::string &list : lists) cases.emplace_back(pattern, list);
+    const std::string input = ::testing::TempDir() + "split_cases.json";
+    const std::string output = ::testing::TempDir() + "split_pieces.json";
+    {
+        std::ofstream file(input, std::ios::binary);
+        file << "[";
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            file << (i ? "," : "") << "[" << json_string(cases[i].first) << "," << json_string(cases[i].second) << "]";
+        file << "]";
+    }
+    const std::string command = std::string(python) + " " + VANTREL_SOURCE_DIR +
+                                "/tests/expression_semantics/simplifier/split_oracle.py " + input + " > " + output;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream result(output);
+    std::string expected_json((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+
+    std::string actual_json = "[";
+    const Vantrel::Expressions::ExprGen gen{Vantrel::Origin("t.calc", 1, 1)};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Expression call = gen.make_function_call(
+            "is_in_list", {parse(R"(value("s"))"), gen.make_string_literal(cases[i].second), gen.make_string_literal(cases[i].first)});
+        const Expression rewritten = rewrite_is_in_list(call);
+        const auto &arguments = rewritten.as_function_call()->arguments();
+        actual_json += i ? ", [" : "[";
+        for (std::size_t k = 1; k < arguments.size(); ++k)
+            actual_json += (k > 1 ? ", " : "") + json_string(arguments[k].as_literal()->value().string_value());
+        actual_json += "]";
+    }
+    actual_json += "]\n";
+    EXPECT_EQ(actual_json, expected_json);
 }
