@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 
@@ -235,6 +236,14 @@ std::vector<int> affinity_cpus() {
         if (error != EINVAL) return cpus;
     }
     return cpus;
+}
+
+void advise_huge_pages(void *memory, std::size_t bytes) {
+    constexpr std::uintptr_t huge_page = std::uintptr_t(1) << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(huge_page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace Vantrel

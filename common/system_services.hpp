@@ -4,6 +4,7 @@
 
 #include "common/logger.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,5 +52,10 @@ void murmur_hash3_x64_128(const void *data, std::int32_t length, std::uint64_t o
 std::optional<std::uint32_t> count_physical_cores_in(const std::string &cpu_root, const std::vector<int> &cpus);
 // The CPUs of the calling process's affinity mask.
 std::vector<int> affinity_cpus();
+
+// Asks the system to back the whole 2 MiB pages inside the block with huge pages: for large fresh
+// arrays about to be written in full, whose first touch then costs one fault per 2 MiB instead
+// of one per 4 KiB (and whose release is as much cheaper). A hint only: nothing fails.
+void advise_huge_pages(void *memory, std::size_t bytes);
 
 } // namespace Vantrel

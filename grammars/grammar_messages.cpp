@@ -18,4 +18,17 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
     return out;
 }
 
+std::string invalid_family_tag_message(std::string_view name, const std::vector<std::string> &keywords) {
+    std::string message = fill(invalid_family_tag, {name});
+    bool first = true;
+    for (const std::string &keyword : keywords) {
+        if (!first) message += ", ";
+        message += '\'';
+        message += keyword;
+        message += '\'';
+        first = false;
+    }
+    return message;
+}
+
 } // namespace Vantrel::Grammars::Messages

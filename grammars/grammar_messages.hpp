@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Vantrel::Grammars::Messages {
 
@@ -28,6 +29,11 @@ inline constexpr std::string_view child_not_enough_values = "Not enough values f
 inline constexpr std::string_view child_too_many_values = "Too many values for '%s' tag";
 inline constexpr std::string_view child_too_many_children = "Too many children for '%s' tag";
 inline constexpr std::string_view unexpected_tag = "Unexpected tag '%s' for '%s'";
+// A keyword of a family or child kind whose class is not built yet (family_table.hpp).
+inline constexpr std::string_view unbuilt_tag = "Tag '%s' is not supported yet";
+
+// "Invalid tag '<name>', expected one of: 'a', 'b', 'c'" with the given keywords.
+std::string invalid_family_tag_message(std::string_view name, const std::vector<std::string> &keywords);
 
 // The pattern with each "%s" replaced by the next argument, in order. A pattern with more
 // slots than arguments keeps the extra slots as written; surplus arguments are ignored.

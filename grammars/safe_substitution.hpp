@@ -51,5 +51,9 @@ using Vantrel::resolve_project_path;
 // then resolves the result with resolve_project_path.
 std::filesystem::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
                                  const std::filesystem::path &root);
+// As above, but a relative path is taken from `directory` (a directory inside the root, such as
+// the one of the document that names the path) instead of from the root itself.
+std::filesystem::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
+                                 const std::filesystem::path &root, const std::filesystem::path &directory);
 
 } // namespace Vantrel::Grammars

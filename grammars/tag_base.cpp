@@ -1,6 +1,7 @@
 #include "grammars/tag_base.hpp"
 
 #include "grammars/parameter_context.hpp"
+#include "grammars/safe_substitution.hpp"
 
 #include <cstdint>
 
@@ -70,6 +71,19 @@ std::optional<Expressions::Expression> TagBase::_optional_expression(std::size_t
     return context.apply(value->expression_value());
 }
 
+std::filesystem::path TagBase::_path(std::size_t index, const ParameterContext &context,
+                                     const std::filesystem::path &root, const std::filesystem::path &directory) const {
+    const SDLValue &value = _value(index);
+    return apply_path(context, value.origin(), value.string_value(), root, directory);
+}
+
+std::optional<std::filesystem::path> TagBase::_optional_path(std::size_t index, const ParameterContext &context,
+                                                             const std::filesystem::path &root,
+                                                             const std::filesystem::path &directory) const {
+    if (!_optional_value(index)) return std::nullopt;
+    return _path(index, context, root, directory);
+}
+
 SDLValue TagBase::_substituted_value(std::size_t index, const ParameterContext &context) const {
     return context.apply(_value(index));
 }
@@ -122,6 +136,12 @@ std::optional<std::int64_t> TagBase::_integer_attribute(const std::string &name)
     return value->integer_value();
 }
 
+std::optional<double> TagBase::_number_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return value->to_double();
+}
+
 std::optional<Expressions::Expression> TagBase::_expression_attribute(const std::string &name,
                                                                       const ParameterContext &context) const {
     const SDLValue *value = _tag.find_attribute(name);
@@ -133,6 +153,18 @@ std::string TagBase::_required_text_attribute(const std::string &name) const {
     const SDLValue *value = _tag.find_attribute(name);
     if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
     return value->string_value();
+}
+
+std::string TagBase::_required_text_attribute(const std::string &name, const ParameterContext &context) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return context.apply(value->origin(), value->string_value());
+}
+
+std::int64_t TagBase::_required_integer_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return value->integer_value();
 }
 
 // ---- children that carry one value
@@ -187,6 +219,36 @@ std::optional<std::int64_t> TagBase::_optional_child_integer(const std::string &
     const SDLValue *value = _optional_child_value(keyword);
     if (!value) return std::nullopt;
     return value->integer_value();
+}
+
+// ---- editing
+
+void TagBase::_set_values(std::vector<SDLValue> values) {
+    // The tag handle offers no removal of values; the shared record is changed directly.
+    _tag.data()->values = std::move(values);
+}
+
+void TagBase::_set_attribute(const std::string &name, std::optional<SDLValue> value) {
+    if (value)
+        _tag.set_attribute(SDL::SDLAttribute(name, std::move(*value)));
+    else
+        _tag.remove_attribute(name);
+}
+
+void TagBase::_set_value_child(const std::string &keyword, std::optional<SDLValue> value) {
+    std::vector<SDLTag> &children = _tag.data()->children;
+    std::size_t position = SIZE_MAX;
+    for (std::size_t i = children.size(); i-- > 0;) {
+        if (children[i].name() == keyword) {
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+            position = i;
+        }
+    }
+    if (position == SIZE_MAX) position = children.size();
+    if (!value) return;
+    SDLTag child(_tag.origin(), keyword);
+    child.add_value(std::move(*value));
+    _tag.insert_child(position, std::move(child));
 }
 
 // ---- child tags

@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,14 @@ protected:
     std::optional<std::string> _optional_text(std::size_t index, const ParameterContext &context) const;
     std::optional<Expressions::Expression> _optional_expression(std::size_t index,
                                                                 const ParameterContext &context) const;
+    // The text of the value at `index` as a path: substituted, taken from `directory` when
+    // relative, and refused with VantrelError at the value when it leaves the project `root`
+    // (apply_path of safe_substitution.hpp).
+    std::filesystem::path _path(std::size_t index, const ParameterContext &context, const std::filesystem::path &root,
+                                const std::filesystem::path &directory) const;
+    std::optional<std::filesystem::path> _optional_path(std::size_t index, const ParameterContext &context,
+                                                        const std::filesystem::path &root,
+                                                        const std::filesystem::path &directory) const;
     // The value at `index` through the value form of the context's `apply`.
     SDL::SDLValue _substituted_value(std::size_t index, const ParameterContext &context) const;
     // The texts of all values from `from` on, as written / substituted each at its own origin.
@@ -94,11 +103,15 @@ protected:
     std::optional<std::string> _text_attribute(const std::string &name, const ParameterContext &context) const;
     std::optional<bool> _boolean_attribute(const std::string &name) const;
     std::optional<std::int64_t> _integer_attribute(const std::string &name) const;
+    // A number attribute (integer, fixed100 or double) as a double (SDLValue::to_double).
+    std::optional<double> _number_attribute(const std::string &name) const;
     std::optional<Expressions::Expression> _expression_attribute(const std::string &name,
                                                                  const ParameterContext &context) const;
     // An attribute the grammar requires, as written; InternalError "Invalid tag state" when the
     // tag (never validated) lacks it.
     std::string _required_text_attribute(const std::string &name) const;
+    std::string _required_text_attribute(const std::string &name, const ParameterContext &context) const;
+    std::int64_t _required_integer_attribute(const std::string &name) const;
 
     // ---- accessors of children that carry one value
 
@@ -117,6 +130,17 @@ protected:
     // Whether a flag child with that keyword is present.
     bool _has_child(const std::string &keyword) const { return _find_child(keyword) != nullptr; }
 
+    // ---- editing values and attributes (setters of owned objects; views share the change)
+
+    // Replaces all values by the given ones, in order.
+    void _set_values(std::vector<SDL::SDLValue> values);
+    // Sets the attribute (replacing one of the same name, the new one at the end) or, with no
+    // value, removes it.
+    void _set_attribute(const std::string &name, std::optional<SDL::SDLValue> value);
+    // Replaces every child with that keyword by one child carrying the single value, placed where
+    // the first old one stood (at the end when there was none); with no value only removes.
+    void _set_value_child(const std::string &keyword, std::optional<SDL::SDLValue> value);
+
     // ---- child tags as grammar objects (C is a tag class or a family, see tag_class.hpp)
 
     // A view of the first child that C accepts, or null.
@@ -125,6 +149,14 @@ protected:
         for (const SDL::SDLTag &child : _tag.children())
             if (C::is_keyword(child.name())) return C::from_tag(child);
         return nullptr;
+    }
+    // A view of the first child that C accepts, which the grammar requires: InternalError
+    // "Invalid tag state" when there is none.
+    template <class C>
+    std::unique_ptr<C> _required_child() const {
+        std::unique_ptr<C> ret = _first_child<C>();
+        if (!ret) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+        return ret;
     }
     // Views of every child that C accepts, in document order.
     template <class C>
@@ -150,6 +182,20 @@ protected:
     void _set_single_child(const std::unique_ptr<C> &object) {
         std::size_t position = _remove_children(&C::is_keyword);
         if (object) _tag.insert_child(position, object->release());
+    }
+    // Inserts the released tag of `object` right after the last child that C accepts, or at the
+    // end when there is none; an object that does not own its tag raises InternalError "sdl not
+    // owned". The object is consumed.
+    template <class C>
+    void _add_child(std::unique_ptr<C> object) {
+        std::size_t position = _tag.children().size();
+        for (std::size_t i = _tag.children().size(); i-- > 0;) {
+            if (C::is_keyword(_tag.children()[i].name())) {
+                position = i + 1;
+                break;
+            }
+        }
+        _tag.insert_child(position, object->release());
     }
     // Removes every child whose name the test accepts, last to first; returns the index of the
     // first removed child, or the number of children left when none was removed.

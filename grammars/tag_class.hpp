@@ -37,8 +37,14 @@
 //
 // A class derived from another tag class (a deprecated variant of a current form) passes it as
 // the second argument; the base's checks then run first, without the generic ones.
+//
+// A large family whose members are built over time declares its keywords, kinds and casts as a
+// table instead (family_table.hpp): its root gives `family_table()` and every level of its tree
+// its `kinds`; the keyword tests, messages and casts then come from the table, and `visit`
+// serves the members of the level's range.
 #pragma once
 
+#include "grammars/family_table.hpp"
 #include "grammars/grammar_messages.hpp"
 #include "grammars/tag_base.hpp"
 #include "grammars/tag_grammar.hpp"
@@ -72,6 +78,38 @@ concept GrammarLayer = requires { B::is_grammar_layer; };
 
 template <class C>
 concept HasKindNumber = requires { C::kind_number; };
+
+// Families declared by a table (family_table.hpp).
+template <class F>
+concept TableFamily = requires {
+    F::family_table();
+    F::kinds;
+};
+
+// The members of the tuple whose kinds lie in F's range (all of them for other families).
+template <class F, class Tuple>
+struct MembersOf;
+template <class F>
+struct MembersOf<F, std::tuple<>> {
+    using type = std::tuple<>;
+};
+template <class F, class Member, class... Rest>
+struct MembersOf<F, std::tuple<Member, Rest...>> {
+    using rest = typename MembersOf<F, std::tuple<Rest...>>::type;
+    template <class T>
+    struct prepend;
+    template <class... Ts>
+    struct prepend<std::tuple<Ts...>> {
+        using type = std::tuple<Member, Ts...>;
+    };
+    static constexpr bool inside = [] {
+        if constexpr (TableFamily<F>)
+            return F::kinds.contains(Member::kind_number);
+        else
+            return true;
+    }();
+    using type = std::conditional_t<inside, typename prepend<rest>::type, rest>;
+};
 
 template <class Tuple>
 struct MemberList;
@@ -153,12 +191,17 @@ public:
     static void append_keywords(std::vector<std::string> &out) { out.push_back(D::keyword); }
 
     // View cast: SDLError "Invalid tag '%s', expected '%s'" unless the name is the keyword.
-    static std::unique_ptr<D> from_tag(const SDL::SDLTag &tag) {
+    static std::unique_ptr<D> from_tag(const SDL::SDLTag &tag) { return cast_exact(tag); }
+    // Owning cast: the tag is moved in and the object owns it.
+    static std::unique_ptr<D> from_tag(SDL::SDLTag &&tag) { return cast_exact(std::move(tag)); }
+
+    // The single-keyword casts under a name that classes which are also the base of a small
+    // family (and so have a `from_tag` of their own) do not hide; family tables use them.
+    static std::unique_ptr<D> cast_exact(const SDL::SDLTag &tag) {
         _check_name(tag);
         return std::make_unique<D>(tag);
     }
-    // Owning cast: the tag is moved in and the object owns it.
-    static std::unique_ptr<D> from_tag(SDL::SDLTag &&tag) {
+    static std::unique_ptr<D> cast_exact(SDL::SDLTag &&tag) {
         _check_name(tag);
         return std::make_unique<D>(std::move(tag), TagBase::TakeOwnership{});
     }
@@ -213,10 +256,17 @@ public:
     using Layer::Layer;
 
     static bool is_keyword(const std::string &name) {
-        return detail::MemberList<typename F::Members>::is_keyword(name);
+        if constexpr (detail::TableFamily<F>)
+            return F::family_table().accepts(name, F::kinds);
+        else
+            return detail::MemberList<typename F::Members>::is_keyword(name);
     }
     static void append_keywords(std::vector<std::string> &out) {
-        detail::MemberList<typename F::Members>::append_keywords(out);
+        if constexpr (detail::TableFamily<F>) {
+            for (std::string &keyword : F::family_table().keywords(F::kinds)) out.push_back(std::move(keyword));
+        } else {
+            detail::MemberList<typename F::Members>::append_keywords(out);
+        }
     }
     static std::vector<std::string> keywords() {
         std::vector<std::string> ret;
@@ -225,28 +275,30 @@ public:
     }
     // "Invalid tag '<name>', expected one of: 'a', 'b', 'c'" with the members' keywords.
     static std::string invalid_tag_message(const std::string &name) {
-        std::string message = Messages::fill(Messages::invalid_family_tag, {name});
-        bool first = true;
-        for (const std::string &keyword : keywords()) {
-            if (!first) message += ", ";
-            message += '\'';
-            message += keyword;
-            message += '\'';
-            first = false;
-        }
-        return message;
+        if constexpr (detail::TableFamily<F>)
+            return F::family_table().invalid_tag_message(name, F::kinds, false);
+        else
+            return Messages::invalid_family_tag_message(name, keywords());
     }
 
     // View cast to the first member that accepts the name.
     static std::unique_ptr<F> from_tag(const SDL::SDLTag &tag) {
-        std::unique_ptr<F> ret = detail::MemberList<typename F::Members>::template cast<F>(tag);
-        if (!ret) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
-        return ret;
+        if constexpr (detail::TableFamily<F>) {
+            return F::family_table().template view_cast<F>(tag, F::kinds);
+        } else {
+            std::unique_ptr<F> ret = detail::MemberList<typename F::Members>::template cast<F>(tag);
+            if (!ret) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
+            return ret;
+        }
     }
     // Owning cast.
     static std::unique_ptr<F> from_tag(SDL::SDLTag &&tag) {
-        if (!is_keyword(tag.name())) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
-        return detail::MemberList<typename F::Members>::template cast<F>(std::move(tag));
+        if constexpr (detail::TableFamily<F>) {
+            return F::family_table().template owning_cast<F>(std::move(tag), F::kinds);
+        } else {
+            if (!is_keyword(tag.name())) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
+            return detail::MemberList<typename F::Members>::template cast<F>(std::move(tag));
+        }
     }
 
     std::unique_ptr<F> clone() const { return std::unique_ptr<F>(static_cast<F *>(this->do_new().release())); }
@@ -255,7 +307,8 @@ public:
     // InternalError "<family> _kind" when the kind number matches no member.
     template <class Visitor>
     decltype(auto) visit(Visitor &&visitor) const {
-        return _visit(visitor, static_cast<typename F::Members *>(nullptr));
+        using Served = typename detail::MembersOf<F, typename F::Members>::type;
+        return _visit(visitor, static_cast<Served *>(nullptr));
     }
 
     // The grammar entry of a child kind that any member fills, with the kind's own name.
@@ -279,7 +332,10 @@ private:
         }
     }
     static bool _validate_child(const SDL::SDLTag &tag, const TagLogger &logger) {
-        return F::from_tag(tag)->try_validate(logger);
+        if constexpr (detail::TableFamily<F>)
+            return F::family_table().validate(tag, logger, F::kinds);
+        else
+            return F::from_tag(tag)->try_validate(logger);
     }
 };
 

@@ -99,7 +99,7 @@ TagGrammar &TagGrammar::required_attribute(std::string name, ValueType type) {
 }
 
 TagGrammar &TagGrammar::child(ChildRule rule) {
-    VANTREL_ASSERT(rule.shape != ChildShape::tag || (rule.matches && rule.validate));
+    VANTREL_ASSERT(rule.shape != ChildShape::tag || ((rule.matches || !rule.keyword.empty()) && rule.validate));
     _children.push_back(std::move(rule));
     return *this;
 }
@@ -110,11 +110,33 @@ TagGrammar &TagGrammar::value_child(std::string keyword, ValueType type, Occurs 
     return *this;
 }
 
+TagGrammar &TagGrammar::leading_value_child(std::string keyword, ValueType type, Occurs occurs) {
+    std::string name = keyword;
+    _children.push_back(
+        ChildRule{std::move(name), std::move(keyword), nullptr, nullptr, ChildShape::leading_value, type, occurs});
+    return *this;
+}
+
 TagGrammar &TagGrammar::flag_child(std::string keyword, Occurs occurs) {
     std::string name = keyword;
     _children.push_back(
         ChildRule{std::move(name), std::move(keyword), nullptr, nullptr, ChildShape::flag, ValueType::any, occurs});
     return *this;
+}
+
+namespace {
+
+bool report_unbuilt(const SDLTag &tag, const TagLogger &logger) {
+    logger.error(tag.origin(), Messages::fill(Messages::unbuilt_tag, {tag.name()}));
+    return false;
+}
+
+} // namespace
+
+TagGrammar &TagGrammar::unbuilt_child(std::string keyword, Occurs occurs) {
+    std::string name = keyword;
+    return child(ChildRule{std::move(name), std::move(keyword), nullptr, &report_unbuilt, ChildShape::tag,
+                           ValueType::any, occurs});
 }
 
 TagGrammar &TagGrammar::check(Step step, Check check) {
@@ -203,6 +225,16 @@ bool TagGrammar::_check_children(const SDLTag &tag, const TagLogger &logger) con
                         !check_value_type(child.values()[0], rule.value_type, child.name(), "tag",
                                           tag.origin(), logger))
                         valid = false;
+                }
+                break;
+            case ChildShape::leading_value:
+                if (child.values().empty()) {
+                    logger.error(child.origin(), Messages::fill(Messages::child_not_enough_values, {child.name()}));
+                    valid = false;
+                } else if (rule.value_type != ValueType::any &&
+                           !check_value_type(child.values()[0], rule.value_type, child.name(), "tag", tag.origin(),
+                                             logger)) {
+                    valid = false;
                 }
                 break;
             case ChildShape::flag:

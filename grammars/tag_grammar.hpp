@@ -90,6 +90,7 @@ public:
         tag,   // a tag of a grammar class, validated by its class
         value, // a tag that carries exactly one value and nothing else
         flag,  // a tag that carries nothing
+        leading_value, // a tag whose first value is checked; the rest of it is not examined
     };
     struct ChildRule {
         std::string name;        // the kind's name in messages: the keyword, or a family's name
@@ -97,7 +98,7 @@ public:
         KeywordTest matches;     // for tag children
         ChildValidation validate; // for tag children
         ChildShape shape;
-        ValueType value_type;    // for value children
+        ValueType value_type;    // for value and leading-value children
         Occurs occurs;
         bool accepts(const std::string &tag_name) const {
             return matches ? matches(tag_name) : tag_name == keyword;
@@ -124,8 +125,15 @@ public:
     TagGrammar &child(ChildRule rule);
     // A child that carries exactly one value of the given type.
     TagGrammar &value_child(std::string keyword, ValueType type, Occurs occurs = Occurs::at_most_once);
+    // A child whose first value (required) must have the given type; further values, attributes
+    // and children of it are not examined.
+    TagGrammar &leading_value_child(std::string keyword, ValueType type, Occurs occurs = Occurs::any);
     // A child that carries nothing.
     TagGrammar &flag_child(std::string keyword, Occurs occurs = Occurs::at_most_once);
+    // A child tag of a class that is not built yet: accepted by name (so neither unexpected nor
+    // silently read), each one reported as the error "Tag '%s' is not supported yet"; the count
+    // checks of `occurs` apply as for any child.
+    TagGrammar &unbuilt_child(std::string keyword, Occurs occurs = Occurs::any);
     // A particular check, run at the end of the given step.
     TagGrammar &check(Step step, Check check);
 

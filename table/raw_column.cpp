@@ -8,6 +8,7 @@
 
 #include "common/env.hpp"
 #include "common/input_stream.hpp"
+#include "common/large_allocation.hpp"
 #include "common/timer.hpp"
 #include "common/vantrel_error.hpp"
 
@@ -26,8 +27,10 @@ namespace Vantrel::Table {
 namespace {
 
 std::shared_ptr<std::byte[]> allocate_cells(std::uint32_t rows, unsigned width) {
-    // Uninitialised; new[] of 0 bytes still gives a distinct, non-null block.
-    return std::shared_ptr<std::byte[]>(new std::byte[std::size_t(rows) * width]);
+    // Uninitialised, never null (0 bytes still give a distinct block); large blocks get huge
+    // pages, which makes filling them and reading them in random order cheaper.
+    return std::shared_ptr<std::byte[]>(static_cast<std::byte *>(allocate_large(std::size_t(rows) * width)),
+                                        [](std::byte *cells) { std::free(cells); });
 }
 
 // Calls f(row) for every visited row: the working set's rows in its order, or all rows. Every
@@ -217,9 +220,12 @@ std::pair<std::int64_t, std::int64_t> RawColumn::get_bounds() const {
 }
 
 void RawColumn::update_min_max_properties(const WorkingSet *ws, ColumnProperties &target) const {
-    if (_type.is_double()) return;
     target.system().remove(ColumnProperties::MIN_VALUE_PROPERTY);
     target.system().remove(ColumnProperties::MAX_VALUE_PROPERTY);
+    // Double cells have no integer bounds. Bounds left from an earlier integer content of the
+    // column would mislead the readers that trust them (value-range shortcuts, group estimates),
+    // so a double column keeps none.
+    if (_type.is_double()) return;
     bool seen = false;
     std::int64_t low = 0, high = 0;
     dispatch_integer_cells(_type, "invalid column type", [&]<class Cell>(std::type_identity<Cell>) {

@@ -113,7 +113,8 @@ public:
     // marked as possibly sparse. Null: all rows.
     void ensure_compact_string_table(const WorkingSet *ws = nullptr);
     // Sets "_min_value"/"_max_value" to the smallest and largest non-sentinel value of the visited
-    // cells (removes them when there is none), in the target or the column's own properties.
+    // cells (removes them when there is none, and always for a double column), in the target or
+    // the column's own properties.
     void update_min_max_properties(const WorkingSet *ws, ColumnProperties &target) const;
     void update_min_max_properties(const WorkingSet *ws = nullptr) { update_min_max_properties(ws, _properties); }
 

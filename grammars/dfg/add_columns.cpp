@@ -63,7 +63,7 @@ void AddColumns::set_dont_fail_on_missing_columns(const std::optional<bool> &don
 }
 
 void AddColumns::_init(SDLTag &tag, std::vector<std::unique_ptr<AddColumnSpec>> columns) {
-    for (std::unique_ptr<AddColumnSpec> &column : columns) tag.add_child(column->release());
+    detail::append_released(tag, columns);
 }
 
 std::unique_ptr<AddColumns> AddColumns::create(std::vector<std::unique_ptr<AddColumnSpec>> columns) {

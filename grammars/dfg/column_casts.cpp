@@ -10,6 +10,19 @@ const std::vector<CastRow<ColumnDefinition>> &ColumnDefinition::casts() {
         cast_row<ArrangeDimension>(),
         cast_row<SummaryColumnSpec>(),
         cast_row<WindowColumn>(),
+        cast_row<BreakFirstColumn>(),
+        cast_row<BreakIndexColumn>(),
+        cast_row<BreakLastColumn>(),
+        cast_row<BreakLevelColumn>(),
+        cast_row<ChopOutputColumn>(),
+        cast_row<ExpandOutputColumn>(),
+        cast_row<JoinColumn>(),
+        cast_row<JoinLeftColumn>(),
+        cast_row<JoinRightColumn>(),
+        cast_row<LookupColumn>(),
+        cast_row<RotateDimensionColumn>(),
+        cast_row<RotateValueColumn>(),
+        cast_row<SetPropertiesColumnSpec>(),
     };
     return rows;
 }

@@ -28,13 +28,29 @@ class AddColumnSpec;
 class ArrangeDimension;
 class SummaryColumnSpec;
 class WindowColumn;
+class BreakFirstColumn;
+class BreakIndexColumn;
+class BreakLastColumn;
+class BreakLevelColumn;
+class ChopOutputColumn;
+class ExpandOutputColumn;
+class JoinColumn;
+class JoinLeftColumn;
+class JoinRightColumn;
+class LookupColumn;
+class RotateDimensionColumn;
+class RotateValueColumn;
+class SetPropertiesColumnSpec;
 
 class ColumnDefinition : public DfgFamily<ColumnDefinition> {
 public:
     static constexpr std::uint32_t kind_number = ColumnKind::column_definition;
     static constexpr const auto &kind_table = column_kinds;
-    // The concrete column classes, for `visit` (in kind order).
-    using Concrete = std::tuple<AddColumnSpec, ArrangeDimension, SummaryColumnSpec, WindowColumn>;
+    // The concrete column classes, for `visit` (any order).
+    using Concrete = std::tuple<AddColumnSpec, ArrangeDimension, SummaryColumnSpec, WindowColumn,
+                                BreakFirstColumn, BreakIndexColumn, BreakLastColumn, BreakLevelColumn,
+                                ChopOutputColumn, ExpandOutputColumn, JoinColumn, JoinLeftColumn, JoinRightColumn,
+                                LookupColumn, RotateDimensionColumn, RotateValueColumn, SetPropertiesColumnSpec>;
     // The class of each column keyword within each kind range, for the casts of the column
     // classes that have subclasses (column_casts.cpp).
     static const std::vector<CastRow<ColumnDefinition>> &casts();
@@ -77,6 +93,21 @@ public:
 protected:
     // The first step of every column builder: the name as the first value.
     static void _init(SDL::SDLTag &tag, const std::string &name);
+};
+
+// The base of a column class D (of the family class Base) whose builders take nothing but the
+// column's name: the tag named by D's keyword, holding the name.
+template <class D, class Base = ColumnDefinition>
+class NamedColumn : public TagClass<D, Base> {
+public:
+    using TagClass<D, Base>::TagClass;
+
+    static std::unique_ptr<D> create(const std::string &name) { return create(Origin(), name); }
+    static std::unique_ptr<D> create(Origin origin, const std::string &name) {
+        SDL::SDLTag tag = TagClass<D, Base>::_new_tag(std::move(origin));
+        ColumnDefinition::_init(tag, name);
+        return TagClass<D, Base>::_built(std::move(tag));
+    }
 };
 
 } // namespace Vantrel::Grammars::DFG

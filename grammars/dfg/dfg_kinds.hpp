@@ -199,6 +199,20 @@ inline constexpr std::array<KindInfo, 19> column_kinds{{
 
 inline constexpr std::array<std::string_view, 2> join_side_column_keywords{"left-column", "right-column"};
 
+// ---- rotate row specifications (the rows a "rotate" makes of its input's columns)
+
+struct RotateRowKind {
+    static constexpr std::uint32_t row_spec = 0, auto_rows = 1, row_out = 2;
+};
+
+inline constexpr std::array<KindInfo, 3> rotate_row_kinds{{
+    {0, 2, "RotateRowSpec", ""},
+    {1, 1, "RotateAutoRows", "auto-rows"},
+    {2, 2, "RotateRowOut", "row-out"},
+}};
+
+inline constexpr std::array<std::string_view, 2> rotate_row_keywords{"auto-rows", "row-out"};
+
 // ---- configuration (the graph-wide tags beside the nodes and edges of a "dfg")
 
 struct ConfigKind {

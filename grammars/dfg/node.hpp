@@ -36,16 +36,40 @@ class AuxTable;
 class PrejoinWindow;
 class Summaries;
 class Within;
+class ReplaceColumns;
+class ApplyBreaks;
+class MultiArrange;
+class Break;
+class Chop;
+class Expand;
+class Gather;
+class Join;
+class Jump;
+class Keep;
+class Lookup;
+class Merge;
+class Metadata;
+class SendBreaks;
+class Prefix;
+class RemoveColumns;
+class RenameColumns;
+class Rotate;
+class SetProperties;
+class Sort;
+class Unrotate;
 
 class Node : public DfgFamily<Node> {
 public:
     static constexpr std::uint32_t kind_number = NodeKind::node;
     static constexpr const auto &kind_table = node_kinds;
     static constexpr const auto &keywords = node_keywords;
-    // The concrete node classes, for `visit` (in kind order).
+    // The concrete node classes, for `visit` (any order).
     using Concrete = std::tuple<Input, AddColumns, Align, Arrange, Concat, Filter, InputFilter, ParentFilter,
                                 LedraOutput, Drain, DetailWindow, SummaryWindow, InternalWindow, AuxTable,
-                                PrejoinWindow, Summaries, Within>;
+                                PrejoinWindow, Summaries, Within,
+                                ReplaceColumns, ApplyBreaks, MultiArrange, Break, Chop, Expand, Gather, Join,
+                                Jump, Keep, Lookup, Merge, Metadata, SendBreaks, Prefix, RemoveColumns,
+                                RenameColumns, Rotate, SetProperties, Sort, Unrotate>;
     // The class of each node keyword (node_casts.cpp).
     static const std::vector<CastRow<Node>> &casts();
 

@@ -10,6 +10,12 @@ const std::vector<CastRow<Node>> &Node::casts() {
         cast_row<LedraOutput>(),   cast_row<Drain>(),          cast_row<DetailWindow>(),  cast_row<SummaryWindow>(),
         cast_row<InternalWindow>(), cast_row<AuxTable>(),      cast_row<PrejoinWindow>(), cast_row<Summaries>(),
         cast_row<Within>(),
+        cast_row<ReplaceColumns>(), cast_row<ApplyBreaks>(),   cast_row<MultiArrange>(),  cast_row<Break>(),
+        cast_row<Chop>(),           cast_row<Expand>(),        cast_row<Gather>(),        cast_row<Join>(),
+        cast_row<Jump>(),           cast_row<Keep>(),          cast_row<Lookup>(),        cast_row<Merge>(),
+        cast_row<Metadata>(),       cast_row<SendBreaks>(),    cast_row<Prefix>(),        cast_row<RemoveColumns>(),
+        cast_row<RenameColumns>(),  cast_row<Rotate>(),        cast_row<SetProperties>(), cast_row<Sort>(),
+        cast_row<Unrotate>(),
     };
     return rows;
 }

@@ -71,6 +71,12 @@ std::optional<bool> child_boolean(const SDLTag &tag, std::string_view keyword) {
     return value->boolean_value();
 }
 
+std::string required_child_string(const SDLTag &tag, std::string_view keyword) {
+    std::optional<std::string> text = child_string(tag, keyword);
+    if (!text) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return std::move(*text);
+}
+
 bool has_child(const SDLTag &tag, std::string_view keyword) {
     for (const SDLTag &child : tag.children())
         if (child.name() == keyword) return true;

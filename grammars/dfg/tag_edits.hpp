@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Vantrel::Grammars::DFG::detail {
 
@@ -24,6 +25,9 @@ namespace Vantrel::Grammars::DFG::detail {
 const SDL::SDLValue *child_value(const SDL::SDLTag &tag, std::string_view keyword, SDL::SDLValueType type);
 std::optional<std::string> child_string(const SDL::SDLTag &tag, std::string_view keyword);
 std::optional<bool> child_boolean(const SDL::SDLTag &tag, std::string_view keyword);
+// The string of a child that validation requires: InternalError "Invalid tag state" when the
+// tag has no child of that name, the assertions of `child_value` otherwise.
+std::string required_child_string(const SDL::SDLTag &tag, std::string_view keyword);
 
 // Whether a child of that name exists.
 bool has_child(const SDL::SDLTag &tag, std::string_view keyword);
@@ -52,6 +56,23 @@ void set_attribute(SDL::SDLTag &tag, const std::string &name, const std::optiona
 std::int64_t required_integer_attribute(const SDL::SDLTag &tag, const std::string &name);
 // The text of an attribute that validation requires, likewise.
 std::string required_string_attribute(const SDL::SDLTag &tag, const std::string &name);
+
+// Appends the released tags of the objects (tag-class objects that own their tags) as children,
+// in order, for builders. An object that does not own its tag raises InternalError "sdl not
+// owned"; the objects before it are appended by then.
+template <class Objects>
+void append_released(SDL::SDLTag &tag, Objects &objects) {
+    for (auto &object : objects) tag.add_child(object->release());
+}
+
+// Puts the released tag of `object` (a tag-class object that owns its tag) right after the last
+// child that `accepts`, or at the end: the adders' placement. An object that does not own its tag
+// raises InternalError "sdl not owned" and leaves the tag unchanged.
+template <class Object>
+void add_released(SDL::SDLTag &tag, bool (*accepts)(const std::string &), const Object &object) {
+    SDL::SDLTag child = object->release();
+    tag.insert_child(after_last(tag, accepts), std::move(child));
+}
 
 // Optional values for setters: a string or boolean value with the empty origin.
 std::optional<SDL::SDLValue> string_value(const std::optional<std::string> &text);

@@ -1,14 +1,7 @@
-// The validation of DFG tags as one table: SDL text in, the ordered (severity, message, origin)
-// reports and the result out. Each row casts the tag the way its callers do (nodes through the
-// node cast, data inputs through the data-input cast, ...), so the casts' dispatch is part of
-// every row.
-#include "grammars/dfg/dfg_grammar.hpp"
+// The validation of DFG tags as one table (dfg_validation_table.hpp): the document, the nodes of
+// the first part of the alphabet, windows, data inputs and configuration.
+#include "dfg_validation_table.hpp"
 
-#include "sdl/sdl_parser.hpp"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,31 +12,7 @@ using namespace Vantrel::SDL;
 
 namespace {
 
-struct Report {
-    char severity; // 'E' error, 'W' warning
-    std::string message;
-    std::string origin;
-    bool operator==(const Report &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Report &report) {
-    return out << report.severity << " " << report.origin << ": " << report.message;
-}
-
-using Cast = std::function<std::unique_ptr<TagBase>(const SDLTag &)>;
-
-template <class C>
-Cast as() {
-    return [](const SDLTag &tag) -> std::unique_ptr<TagBase> { return C::from_tag(tag); };
-}
-
-struct Case {
-    const char *title;
-    Cast cast;
-    const char *text;
-    bool valid;
-    std::vector<Report> reports;
-};
+using namespace Vantrel::Grammars::DFG::Testing;
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> table = {
@@ -395,39 +364,7 @@ const std::vector<Case> &cases() {
 
 class DfgValidation : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(DfgValidation, ReportsInOrder) {
-    const Case &c = cases()[GetParam()];
-    SCOPED_TRACE(c.title);
-    SDLDocument document = parse_sdl_string(c.text, "t.sdl");
-    ASSERT_EQ(document.tags().size(), 1u);
-    std::vector<Report> reports;
-    TagLogger logger(
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'W', message, origin.to_string()}); },
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'E', message, origin.to_string()}); });
-    std::unique_ptr<TagBase> object = c.cast(document.tags()[0]);
-    EXPECT_EQ(object->try_validate(logger), c.valid);
-    EXPECT_EQ(reports, c.reports);
-    // The silent logger gives the same result.
-    EXPECT_EQ(object->try_validate(TagLogger(nullptr, nullptr)), c.valid);
-    // `validate` throws the first error after the warnings before it, or returns.
-    std::vector<Report> warnings;
-    auto collect = [&](const Origin &origin, const std::string &message) {
-        warnings.push_back({'W', message, origin.to_string()});
-    };
-    auto first_error = std::find_if(c.reports.begin(), c.reports.end(), [](const Report &r) { return r.severity == 'E'; });
-    if (first_error == c.reports.end()) {
-        EXPECT_NO_THROW(object->validate(collect));
-        EXPECT_EQ(warnings, c.reports);
-    } else {
-        try {
-            object->validate(collect);
-            ADD_FAILURE() << "no SDLError";
-        } catch (const SDLError &e) {
-            EXPECT_EQ(e.full_message(), first_error->origin + ": " + first_error->message);
-        }
-        EXPECT_EQ(warnings, std::vector<Report>(c.reports.begin(), first_error));
-    }
-}
+TEST_P(DfgValidation, ReportsInOrder) { expect_validation(cases()[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Table, DfgValidation, testing::Range<std::size_t>(0, cases().size()),
                          [](const testing::TestParamInfo<std::size_t> &info) { return "case_" + std::to_string(info.param); });

@@ -9,6 +9,8 @@
 
 #include "sdl/sdl_parser.hpp"
 
+#include "grammar_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,16 +66,7 @@ public:
     using TagClass::TagClass;
 };
 
-struct Report {
-    char severity; // 'E' error, 'W' warning
-    std::string message;
-    std::string origin;
-    bool operator==(const Report &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Report &report) {
-    return out << report.severity << " " << report.origin << ": " << report.message;
-}
+using grammar_test::Report;
 
 struct Case {
     const char *title;
@@ -239,33 +232,8 @@ TEST_P(ValidationOrder, ReportsInOrder) {
     SCOPED_TRACE(c.title);
     SDLDocument document = parse_sdl_string(c.text, "t.sdl");
     ASSERT_EQ(document.tags().size(), 1u);
-    std::vector<Report> reports;
-    TagLogger logger(
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'W', message, origin.to_string()}); },
-        [&](const Origin &origin, const std::string &message) { reports.push_back({'E', message, origin.to_string()}); });
     std::unique_ptr<TagBase> object = c.cast(document.tags()[0]);
-    EXPECT_EQ(object->try_validate(logger), c.valid);
-    EXPECT_EQ(reports, c.reports);
-    // The silent logger gives the same result and reports nothing.
-    EXPECT_EQ(object->try_validate(TagLogger(nullptr, nullptr)), c.valid);
-    // `validate` throws the first error (after delivering the warnings before it) or returns.
-    std::vector<Report> warnings;
-    auto collect = [&](const Origin &origin, const std::string &message) {
-        warnings.push_back({'W', message, origin.to_string()});
-    };
-    auto first_error = std::find_if(c.reports.begin(), c.reports.end(), [](const Report &r) { return r.severity == 'E'; });
-    if (first_error == c.reports.end()) {
-        EXPECT_NO_THROW(object->validate(collect));
-        EXPECT_EQ(warnings, c.reports);
-    } else {
-        try {
-            object->validate(collect);
-            ADD_FAILURE() << "no SDLError";
-        } catch (const SDLError &e) {
-            EXPECT_EQ(e.full_message(), first_error->origin + ": " + first_error->message);
-        }
-        EXPECT_EQ(warnings, std::vector<Report>(c.reports.begin(), first_error));
-    }
+    grammar_test::expect_validation(*object, c.valid, c.reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidationOrder, testing::Range<std::size_t>(0, cases().size()),

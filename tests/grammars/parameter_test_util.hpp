@@ -8,6 +8,8 @@
 
 #include "sdl/sdl_parser.hpp"
 
+#include "grammar_test_util.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,17 +53,6 @@ inline ParameterContext top_context(const std::string &declarations, const std::
     ParameterTags tags(declarations, provisions);
     Origin origin("request.sdl", 1, 0);
     return ParameterContext(&origin, tags.declarations, &tags.provisions, user_properties, logger);
-}
-
-// The full message of the error a call throws, or "no error".
-inline std::string error_text(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const VantrelError &e) {
-        std::string text = e.full_message();
-        return text.substr(0, text.find('\n'));
-    }
-    return "no error";
 }
 
 } // namespace grammar_test

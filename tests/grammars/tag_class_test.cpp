@@ -6,6 +6,8 @@
 
 #include "sdl/sdl_parser.hpp"
 
+#include "grammar_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace Vantrel;
@@ -23,25 +25,9 @@ std::string error_text(const std::function<void()> &f) {
     return "no error";
 }
 
-// The first line of an error's message (assertion failures add a stack trace below it).
-std::string first_line(const std::function<void()> &f) {
-    std::string text = error_text(f);
-    return text.substr(0, text.find('\n'));
-}
-
 SDLDocument parse(const std::string &text) { return parse_sdl_string(text, "t.sdl"); }
 
-// The names of a tag's children, and the first value of each when it has one.
-std::string child_names(const SDLTag &tag) {
-    std::string out;
-    for (const SDLTag &child : tag.children()) {
-        if (!out.empty()) out += ",";
-        out += child.name();
-        if (!child.values().empty() && child.values()[0].type() == SDLValueType::SDL_STRING)
-            out += std::string(":") + child.values()[0].string_value();
-    }
-    return out;
-}
+using grammar_test::child_names;
 
 // A tag class with a broken builder: it builds a tag its own grammar rejects.
 class Broken : public TagClass<Broken> {
@@ -202,7 +188,7 @@ TEST(TagBuilder, BuildsValidOwnedTags) {
 }
 
 TEST(TagBuilder, ABuilderThatBreaksItsGrammarFailsItsAssertion) {
-    EXPECT_EQ(first_line([] { Broken::create(); }),
+    EXPECT_EQ(grammar_test::error_text([] { Broken::create(); }),
               "[internal error] Assertion failed: ret->try_validate(Vantrel::Grammars::TagLogger(nullptr, nullptr))");
 }
 
@@ -289,13 +275,13 @@ TEST(TagSetters, SingleFamilyChildTakesThePlaceOfTheFirst) {
 TEST(TagAccessors, RequiredValuesAssertTheirPosition) {
     SDLDocument document = parse("property\ntake-parameter\n");
     auto property = Property::from_tag(document.tags()[0]);
-    EXPECT_EQ(first_line([&] { property->name(); }), "[internal error] Assertion failed: sdl().values().size() > 0");
-    EXPECT_EQ(first_line([&] { property->value(); }), "[internal error] Assertion failed: sdl().values().size() > 1");
-    EXPECT_EQ(first_line([&] { ParameterDeclaration::from_tag(document.tags()[1])->name(); }),
+    EXPECT_EQ(grammar_test::error_text([&] { property->name(); }), "[internal error] Assertion failed: sdl().values().size() > 0");
+    EXPECT_EQ(grammar_test::error_text([&] { property->value(); }), "[internal error] Assertion failed: sdl().values().size() > 1");
+    EXPECT_EQ(grammar_test::error_text([&] { ParameterDeclaration::from_tag(document.tags()[1])->name(); }),
               "[internal error] Assertion failed: sdl().values().size() > 0");
     // A typed read of the wrong type is the value's own assertion.
     auto wrong = Property::from_tag(parse("property 5 1\n").tags()[0]);
-    EXPECT_EQ(first_line([&] { wrong->name(); }),
+    EXPECT_EQ(grammar_test::error_text([&] { wrong->name(); }),
               "[internal error] Assertion failed: _type == SDLValueType::SDL_STRING");
 }
 
@@ -324,8 +310,8 @@ TEST(TagAccessors, OptionalItemsAndChildValues) {
     EXPECT_EQ(error_text([&] { empty->type(); }), "[internal error] Invalid tag state");
 
     auto crowded = Settings::from_tag(document.tags()[2]);
-    EXPECT_EQ(first_line([&] { crowded->title(); }), "[internal error] Assertion failed: child.values().size() == 1");
-    EXPECT_EQ(first_line([&] { crowded->rows(); }), "[internal error] Assertion failed: child.values().size() == 1");
+    EXPECT_EQ(grammar_test::error_text([&] { crowded->title(); }), "[internal error] Assertion failed: child.values().size() == 1");
+    EXPECT_EQ(grammar_test::error_text([&] { crowded->rows(); }), "[internal error] Assertion failed: child.values().size() == 1");
 }
 
 TEST(TagAccessors, SubstitutionProblemsThrowFromAccessors) {

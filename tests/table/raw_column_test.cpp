@@ -211,10 +211,19 @@ TEST(RawColumn, UpdateMinMaxProperties) {
     const WorkingSet bad(1, outside);
     EXPECT_EQ(internal_message([&] { nulls.update_min_max_properties(&bad); }), "Assertion failed: r < row_count");
 
+    // A double column keeps no bounds: stale ones from an earlier integer content are erased, in
+    // the column's own properties and in a target alike.
     RawColumn doubles(Name("d"), ColumnType(0x7C), 1);
     doubles.properties().system().set(ColumnProperties::MIN_VALUE_PROPERTY, "1");
+    doubles.properties().system().set(ColumnProperties::MAX_VALUE_PROPERTY, "7");
     doubles.update_min_max_properties();
-    EXPECT_EQ(*property(doubles, ColumnProperties::MIN_VALUE_PROPERTY), "1"); // left as it was
+    EXPECT_FALSE(doubles.properties().system().has(ColumnProperties::MIN_VALUE_PROPERTY));
+    EXPECT_FALSE(doubles.properties().system().has(ColumnProperties::MAX_VALUE_PROPERTY));
+    ColumnProperties stale;
+    stale.system().set(ColumnProperties::MIN_VALUE_PROPERTY, "-4");
+    stale.system().set(ColumnProperties::MAX_VALUE_PROPERTY, "4");
+    doubles.update_min_max_properties(nullptr, stale);
+    EXPECT_TRUE(stale.system().empty());
 }
 
 TEST(RawColumn, MakeColumn) {

@@ -20,6 +20,7 @@ using namespace Vantrel;
 using namespace Vantrel::Table;
 using table_test::internal_message;
 using table_test::message_of;
+using table_test::raw_table;
 using table_test::timer_names;
 
 namespace {
@@ -32,20 +33,6 @@ std::vector<std::string> strings_of(const StringTable &table) {
         out.push_back(s ? s : "<null>");
     }
     return out;
-}
-
-// An owned raw table of the strings (in the given order), of any ordering, with optional keys.
-RawStringTable raw_table(const std::vector<std::string> &strings, StringOrdering ordering = StringOrdering::natural,
-                         const std::string &locale = "en_US", const std::vector<std::string> *keys = nullptr) {
-    const auto n = static_cast<std::uint32_t>(strings.size());
-    auto **array = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
-    const char **key_array = nullptr;
-    if (keys) key_array = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
-    for (std::uint32_t i = 0; i < n; ++i) {
-        array[i] = ::strdup(strings[i].c_str());
-        if (keys) key_array[i] = ::strdup((*keys)[i].c_str());
-    }
-    return RawStringTable(locale, n, StringOwnership::Owned, ordering, array, key_array);
 }
 
 SparseStringTable sparse_table(const std::map<std::uint32_t, std::string> &entries) {

@@ -59,3 +59,29 @@ inline std::vector<std::string> timer_names(const std::function<void()> &f) {
 }
 
 } // namespace table_test
+
+#include "table/string_table.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace table_test {
+
+// An owned raw table of the strings (in the given order), of any ordering, with optional keys.
+inline Vantrel::Table::RawStringTable raw_table(const std::vector<std::string> &strings,
+                                                Vantrel::StringOrdering ordering = Vantrel::StringOrdering::natural,
+                                                const std::string &locale = "en_US",
+                                                const std::vector<std::string> *keys = nullptr) {
+    const auto n = static_cast<std::uint32_t>(strings.size());
+    auto **array = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
+    const char **key_array = nullptr;
+    if (keys) key_array = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(char *)));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        array[i] = ::strdup(strings[i].c_str());
+        if (keys) key_array[i] = ::strdup((*keys)[i].c_str());
+    }
+    return Vantrel::Table::RawStringTable(locale, n, Vantrel::Table::StringOwnership::Owned, ordering, array, key_array);
+}
+
+} // namespace table_test
