@@ -43,4 +43,10 @@ fs::path resolve_project_path(const fs::path &root, const std::string &text, con
     return resolved;
 }
 
+fs::path resolve_project_path(const fs::path &root, const std::string &text, const fs::path &directory,
+                              const Origin &origin) {
+    if (text.empty() || fs::path(text).is_absolute()) return resolve_project_path(root, text, origin);
+    return resolve_project_path(root, (directory / text).string(), origin);
+}
+
 } // namespace Vantrel

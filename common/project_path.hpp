@@ -16,5 +16,10 @@ namespace Vantrel {
 // refused with VantrelError at `origin`; so is a root that cannot be resolved.
 std::filesystem::path resolve_project_path(const std::filesystem::path &root, const std::string &text,
                                            const Origin &origin);
+// As above, but a relative path is taken from `directory` (a directory inside the root, such as
+// the one of the document that names the path) instead of from the root itself; only where the
+// joined path ends up counts.
+std::filesystem::path resolve_project_path(const std::filesystem::path &root, const std::string &text,
+                                           const std::filesystem::path &directory, const Origin &origin);
 
 } // namespace Vantrel

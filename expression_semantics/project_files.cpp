@@ -10,9 +10,7 @@ namespace Vantrel::ExpressionSemantics {
 namespace fs = std::filesystem;
 
 fs::path ProjectFiles::resolve(const std::string &base, const std::string &name, const Origin &origin) const {
-    const fs::path given(name);
-    if (given.is_absolute() || name.empty()) return resolve_project_path(_root, name, origin);
-    return resolve_project_path(_root, (fs::path(base).parent_path() / given).string(), origin);
+    return resolve_project_path(_root, name, fs::path(base).parent_path(), origin);
 }
 
 fs::path ProjectFiles::existing_path(const fs::path &path, const Origin &origin) const {

@@ -232,11 +232,7 @@ fs::path apply_path(const ParameterContext &context, const Origin &origin, const
 
 fs::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
                     const fs::path &root, const fs::path &directory) {
-    const std::string substituted = context.apply(origin, text);
-    if (substituted.empty() || fs::path(substituted).is_absolute())
-        return resolve_project_path(root, substituted, origin);
-    // Only where the joined path ends up counts: it must lie inside the root.
-    return resolve_project_path(root, (directory / substituted).string(), origin);
+    return resolve_project_path(root, context.apply(origin, text), directory, origin);
 }
 
 } // namespace Vantrel::Grammars
