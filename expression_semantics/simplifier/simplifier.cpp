@@ -11,6 +11,8 @@
 #include "expression_semantics/utils/evaluator_utilities.hpp"
 #include "expressions/expression_walks.hpp"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
@@ -31,9 +33,11 @@ using Expressions::UnaryOperator;
 
 namespace {
 
-// The node's stored hash. Not declared noexcept, so that the hash table keeps each entry's hash
-// beside it and passes over the entries of a bucket without reading their (scattered) nodes.
+// The node's stored hash, a digest whose bits are spread well. The open-addressing table keeps a
+// few bits of each entry's hash in its metadata and so reads few of the (scattered) nodes; it
+// grows with the request's expressions, and its entries lie together in memory.
 struct _ExpressionHash {
+    using is_avalanching = std::true_type;
     std::size_t operator()(const Expression &expression) const { return static_cast<std::size_t>(expression.node().hash()); }
 };
 
@@ -88,7 +92,7 @@ struct Simplifier::SimplifierData : std::enable_shared_from_this<SimplifierData>
     std::vector<Step> history;
     // Every expression produced, with the position in `history` of the last pair it is the "after"
     // of (no_step when none), so that as_written follows a step back without scanning the history.
-    std::unordered_map<Expression, std::size_t, _ExpressionHash> simplified;
+    boost::unordered_flat_map<Expression, std::size_t, _ExpressionHash> simplified;
 
 private:
     Expression _walk(const Expression &expression, bool record_root, const ColumnTyper &typer, const LetBindings &bindings);
