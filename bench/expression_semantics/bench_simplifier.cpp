@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ std::string chain(std::size_t disjuncts, bool groups) {
     return text;
 }
 
+// Other work on the machine only ever slows a run down: each benchmark reports the fastest of
+// its repetitions beside the median.
+double fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
+
 ExpressionSemantics::Env make_env() { return ExpressionSemantics::Env(Logger(Logger::discard_sink), nullptr, std::string(), nullptr); }
 
 void BM_ParseCalcs(benchmark::State &state) {
@@ -71,7 +76,10 @@ void BM_ParseCalcs(benchmark::State &state) {
         for (const std::string &text : texts) benchmark::DoNotOptimize(Expressions::parse_expression(text));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ParseCalcs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCalcs)
+    ->Arg(100)->Arg(1000)->Arg(10000)
+    ->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("fastest", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndSimplifyCalcs(benchmark::State &state) {
     const std::vector<std::string> texts = calcs(static_cast<std::size_t>(state.range(0)));
@@ -82,7 +90,10 @@ void BM_ParseAndSimplifyCalcs(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ParseAndSimplifyCalcs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndSimplifyCalcs)
+    ->Arg(100)->Arg(1000)->Arg(10000)
+    ->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("fastest", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseOrChain(benchmark::State &state) {
     const std::string text = chain(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
@@ -93,6 +104,7 @@ BENCHMARK(BM_ParseOrChain)
     ->ArgsProduct({{1000, 10000}, {1, 0}})
     ->Args({100000, 0})
     ->ArgNames({"disjuncts", "groups"})
+    ->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("fastest", fastest)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndSimplifyOrChain(benchmark::State &state) {
@@ -107,6 +119,7 @@ BENCHMARK(BM_ParseAndSimplifyOrChain)
     ->ArgsProduct({{1000, 10000}, {1, 0}})
     ->Args({100000, 0})
     ->ArgNames({"disjuncts", "groups"})
+    ->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("fastest", fastest)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
