@@ -191,6 +191,16 @@ TEST(CalendarManager, OlderCalendarDescriptions) {
         EXPECT_EQ(name.text(), c.name) << c.text;
         EXPECT_EQ(element, c.element) << c.text;
     }
-    EXPECT_THROW(parse_standard_calendar_name(Name("gregorian+x month")), std::invalid_argument);
-    EXPECT_THROW(parse_standard_calendar_name(Name("gregorian+99999999999 month")), std::out_of_range);
+    // Refusals carry their own texts, not the conversion's bare name.
+    for (const char *text : {"gregorian+x month", "gregorian+ month", "GREGORIAN+- month"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW_MESSAGE(parse_standard_calendar_name(Name(text)), std::invalid_argument, "invalid stoi argument");
+    }
+    for (const char *text : {"gregorian+99999999999 month", "gregorian+-2147483649 month"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW_MESSAGE(parse_standard_calendar_name(Name(text)), std::out_of_range, "stoi argument out of range");
+    }
+    // Leading blanks and a sign are taken; the number ends at the first non-digit.
+    EXPECT_EQ(parse_standard_calendar_name(Name("gregorian+ +2x month")).first.text(), "offset november");
+    EXPECT_EQ(parse_standard_calendar_name(Name("gregorian+-2 month")).first.text(), "gregorian+-2 month");
 }
