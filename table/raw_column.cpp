@@ -89,7 +89,7 @@ RawColumn::RawColumn(Name name, ColumnType type, std::uint32_t row_count, const 
     VANTREL_ASSERT(_head);
 }
 
-void RawColumn::_take_from(RawColumn &other) {
+void RawColumn::_take_from(RawColumn &other) noexcept {
     _properties = std::move(other._properties);
     _name = std::move(other._name);
     _type = std::move(other._type);
@@ -107,13 +107,13 @@ void RawColumn::_take_from(RawColumn &other) {
     }
 }
 
-RawColumn::RawColumn(RawColumn &&other) {
+RawColumn::RawColumn(RawColumn &&other) noexcept {
     _take_from(other);
     other._head = nullptr;
     VANTREL_ASSERT(!_row_count || _head);
 }
 
-RawColumn &RawColumn::operator=(RawColumn &&other) {
+RawColumn &RawColumn::operator=(RawColumn &&other) noexcept {
     if (this == &other) return *this;
     _take_from(other);
     VANTREL_ASSERT(!_row_count || _head);
