@@ -1,7 +1,6 @@
 #include "table/calendar/calendar_manager.hpp"
 
 #include "table/calendar/calendar_names.hpp"
-#include "table/calendar/stream_record.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -55,7 +54,7 @@ std::vector<Name> CalendarManager::recorded_names() const {
 
 std::shared_ptr<const PeriodCalendar> CalendarManager::binread_period_calendar(IO::InputStream &stream,
                                                                                std::uint32_t version) {
-    StreamRecordSource source(stream);
+    RecordSource source(stream);
     return binread_period_calendar(source, version);
 }
 

@@ -159,18 +159,25 @@ TEST(CalendarManager, RecordsOnTheEngineStreams) {
             }
         }
         const std::string bytes = out.str();
-        IO::MemorySource source(bytes.data(), bytes.data() + bytes.size());
-        IO::InputStream in(source, format);
-        CalendarManager manager;
-        in.begin_block();
-        const auto read_month = manager.binread_period_calendar(in, 6);
-        in.end_block();
-        in.begin_block();
-        const auto read_halves = manager.binread_period_calendar(in, 6);
-        in.end_block();
-        EXPECT_TRUE(read_month->equals(*month)) << int(format);
-        EXPECT_TRUE(read_halves->equals(halves)) << int(format);
-        EXPECT_EQ(read_halves->period(ymd(2024, 8, 1)).index(), 1);
+        // From memory, and for the remote form also from a pipe, whose end is unknown.
+        for (const bool piped : {false, true}) {
+            if (piped && format == IO::Format::LOCAL) continue;
+            IO::MemorySource memory(bytes.data(), bytes.data() + bytes.size());
+            std::istringstream pipe(bytes);
+            IO::StdSource from_pipe(pipe, IO::StdSource::NONE);
+            IO::InputStream in(piped ? static_cast<IO::Source &>(from_pipe) : memory, format);
+            EXPECT_EQ(in.remaining_limit().has_value(), !piped);
+            CalendarManager manager;
+            in.begin_block();
+            const auto read_month = manager.binread_period_calendar(in, 6);
+            in.end_block();
+            in.begin_block();
+            const auto read_halves = manager.binread_period_calendar(in, 6);
+            in.end_block();
+            EXPECT_TRUE(read_month->equals(*month)) << int(format) << piped;
+            EXPECT_TRUE(read_halves->equals(halves)) << int(format) << piped;
+            EXPECT_EQ(read_halves->period(ymd(2024, 8, 1)).index(), 1);
+        }
     }
 }
 
