@@ -121,7 +121,7 @@ public:
             return;
         }
         // A run of equal texts: one length check and one comparison per row, nothing hashed.
-        if (text.size() == _last_string.size() && std::memcmp(text.data(), _last_string.data(), text.size()) == 0) {
+        if (_same_as_last(text)) {
             if (_batched)
                 _queue(PendingRow{REPEAT_ROW, 0});
             else
@@ -214,6 +214,19 @@ private:
         }
     };
 
+    // Whether the text is the last one. Texts that differ mostly differ in their last bytes:
+    // those are compared first, without a call.
+    bool _same_as_last(std::string_view text) const {
+        const std::size_t n = text.size();
+        if (n != _last_string.size()) return false;
+        if (n >= 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, text.data() + n - 8, 8);
+            std::memcpy(&b, _last_string.data() + n - 8, 8);
+            if (a != b) return false;
+        }
+        return std::memcmp(text.data(), _last_string.data(), n) == 0;
+    }
     void _add_missing(std::uint32_t kind) {
         if (!_batched) {
             _indices.add(kind == NULL_ROW ? NULL_INT64 : ERROR_INT64);
