@@ -10,7 +10,9 @@
 // area, and the batch is resolved when it is full or when anything looks at the vector: the
 // texts are hashed and looked up set by set on all cores, then the new strings are numbered in
 // the order of the rows that first brought them. Every index, string and width is the same as
-// adding the rows one by one on one thread gives.
+// adding the rows one by one on one thread gives. A failure while resolving (out of memory, more
+// than 4,294,967,295 strings) is raised by the call that resolved, and the batch's rows not yet
+// appended by then are gone.
 //
 // A column declared unique skips the de-duplication: every row gets its own string, and the
 // preparation of the release proves that no string occurs twice.
