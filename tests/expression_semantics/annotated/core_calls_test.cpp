@@ -221,3 +221,35 @@ TEST(SideTableCall, ReadsItsColumnAtTheCurrentRow) {
 
 } // namespace
 } // namespace annotated_test
+
+#include "expression_semantics/annotated/constant_evaluation.hpp"
+#include "expression_semantics/utils/call_arguments.hpp"
+
+namespace annotated_test {
+namespace {
+
+// Once an environment exists, the simplifier's constants are computed by the interpreter: also
+// those that read a table, which the simplifier's own evaluator cannot.
+TEST(ConstantEvaluator, TheInterpreterComputesTheSimplifiersConstants) {
+    auto env = quiet_env();
+    const RawTable table = make_table({int64_column("a", {3}), string_column("name", {"Cost"})});
+    const ConstantValue six = evaluate_constant(*env, &env->simplifier, &table, parse("value(\"a\") * 2"));
+    ASSERT_TRUE(six.is_normal());
+    EXPECT_EQ(std::get<std::int64_t>(six.payload), 6);
+    const ConstantValue text = evaluate_constant(*env, nullptr, &table, parse("value(\"name\") + \"s\""));
+    EXPECT_EQ(text.text(), "Costs");
+    EXPECT_TRUE(evaluate_constant(*env, nullptr, nullptr, parse("null")).is_null());
+    EXPECT_TRUE(evaluate_constant(*env, nullptr, nullptr, parse("1 / 0")).is_unknown());
+    EXPECT_THROW(evaluate_constant(*env, nullptr, nullptr, parse("value(\"a\")")), TypeError);
+    // Column names written as constant expressions go through the same road.
+    const auto evaluator = installed_constant_string_evaluator();
+    ASSERT_NE(evaluator, nullptr);
+    EXPECT_EQ(evaluator(*env, parse("\"Sa\" + \"les\"")), "Sales");
+    // The conversion of values.
+    EXPECT_EQ(std::get<DateValue>(to_constant_value(Value::date(12)).payload).raw(), 12);
+    EXPECT_EQ(to_constant_value(Value::null_of(TypeInterpretation::STRING)).type_code, 128);
+    EXPECT_TRUE(to_constant_value(Value::unknown_of(TypeInterpretation::FIXED100)).is_unknown());
+}
+
+} // namespace
+} // namespace annotated_test
