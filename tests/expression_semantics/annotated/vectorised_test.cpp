@@ -222,3 +222,49 @@ TEST(VectorisedOutput, IntoTheCallersArray) {
 
 } // namespace
 } // namespace annotated_test
+
+namespace annotated_test {
+namespace {
+
+// A stand-in of the previous-row slot call (its class belongs to another family): the value of
+// slot n after the previous row, an integer.
+class TestSlotCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &) override {
+        set_type(type_of(TypeInterpretation::INTEGER, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED, true, true));
+        set_mode(EvaluationMode::ROW);
+        mutable_typing().preevaluable = false;
+    }
+    Value evaluate_impl(InterpreterRowContext &context) const override {
+        const auto slot = static_cast<std::size_t>(argument(0)->preevaluated_value().integer_value());
+        return context.column->slot_values.at(slot);
+    }
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// A running sum: the root reads its own value on the previous row through slot 0. A job with
+// slots runs row by row, in order, whatever the thread limit.
+TEST(VectorisedSlots, GraphsWithPreviousRowSlotsRunInOrder) {
+    Testing::ScopedCallFactory slot(*builtin_function_id("_previous_slot"), &make_annotated_call<TestSlotCall>);
+    std::vector<std::int64_t> amounts(ROWS);
+    for (std::uint32_t r = 0; r < ROWS; ++r) amounts[r] = r % 7 == 3 ? NUL : static_cast<std::int64_t>(r % 11);
+    const RawTable table = make_table({int64_column("amount", amounts)});
+    auto env = quiet_env();
+    Job job(*env, &table);
+    const AnnotatedExpression &root = job.prepare("_previous_slot(0) + value(\"amount\")");
+    std::vector<std::int64_t> out(ROWS);
+    RowRangeJob rows{*env, table, root.graph(), root, nullptr, nullptr, {{0, &root}}};
+    evaluate_rows(rows, [&](BatchContext &, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
+        for (std::uint32_t i = 0; i < count; ++i) out[first + i] = values.at<std::int64_t>(i);
+    });
+    std::int64_t running = 0;
+    for (std::uint32_t r = 0; r < ROWS; ++r) {
+        // Before the first row the slot is null, and null + x is x; a null amount adds nothing.
+        running += amounts[r] == NUL ? 0 : amounts[r];
+        ASSERT_EQ(out[r], running) << r;
+    }
+}
+
+} // namespace
+} // namespace annotated_test
