@@ -411,10 +411,7 @@ void AnnotatedFunctionCall::emit_type_constraints(std::vector<TypeConstraint> &c
         case K::DateOrPeriod:
             out.push_back(TypeConstraint::one_of({is(TypeInterpretation::DATE), is(TypeInterpretation::PERIOD)}));
             break;
-        case K::Number:
-            out.push_back(TypeConstraint::one_of(
-                {is(TypeInterpretation::INTEGER), is(TypeInterpretation::FIXED100), is(TypeInterpretation::DOUBLE)}));
-            break;
+        case K::Number: out.push_back(number_type_pattern(variable)); break;
         default: break;
         }
     };

@@ -264,9 +264,7 @@ void AnnotatedUnaryOperation::emit_type_constraints(std::vector<TypeConstraint> 
         return;
     }
     constraints.push_back(TypeConstraint::same(v, a));
-    constraints.push_back(TypeConstraint::one_of({TypeConstraint::is(a, TypeInterpretation::INTEGER),
-                                                  TypeConstraint::is(a, TypeInterpretation::FIXED100),
-                                                  TypeConstraint::is(a, TypeInterpretation::DOUBLE)}));
+    constraints.push_back(number_type_pattern(a));
 }
 
 Value AnnotatedUnaryOperation::_apply(const Value &operand) const {
@@ -524,7 +522,7 @@ void AnnotatedBinaryOperation::emit_type_constraints(std::vector<TypeConstraint>
     const std::int64_t l = lookup(argument(0)->vertex()), r = lookup(argument(1)->vertex());
     using TC = TypeConstraint;
     const auto I = TypeInterpretation::INTEGER, F = TypeInterpretation::FIXED100, D = TypeInterpretation::DOUBLE;
-    auto numeric = [&](std::int64_t x) { return TC::one_of({TC::is(x, I), TC::is(x, F), TC::is(x, D)}); };
+    auto numeric = [](std::int64_t x) { return number_type_pattern(x); };
     switch (_op) {
     case BinaryOperator::DIV:
         constraints.push_back(numeric(l));

@@ -66,6 +66,14 @@ struct TypeConstraint {
     }
 };
 
+// The pattern of a parameter that takes any number: the variable is an integer, a fixed100 or a
+// double.
+inline TypeConstraint number_type_pattern(std::int64_t variable) {
+    return TypeConstraint::one_of({TypeConstraint::is(variable, Table::TypeInterpretation::INTEGER),
+                                   TypeConstraint::is(variable, Table::TypeInterpretation::FIXED100),
+                                   TypeConstraint::is(variable, Table::TypeInterpretation::DOUBLE)});
+}
+
 // The solver variable of a vertex.
 using VariableLookup = std::function<std::int64_t(Vertex)>;
 

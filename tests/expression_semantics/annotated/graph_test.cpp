@@ -344,3 +344,87 @@ TEST(Graph, SideTableColumnsAreNamedAfterTheColumnsSoFar) {
 
 } // namespace
 } // namespace annotated_test
+
+namespace annotated_test {
+namespace {
+
+TEST(GraphChecks, SummingASummaryIsWarnedOnce) {
+    Testing::ScopedCallFactory sum(*builtin_function_id("sum"), &make_annotated_call<TestSumCall>);
+    const RawTable table = sales_table();
+    auto env = quiet_env();
+    Job job(*env, &table);
+    job.prepare("sum(sum(value(\"Sales\"))) + sum(value(\"Cost\"))", false);
+    const auto log = sorted_log(env->logger);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "t.calc:1:1: This expression is summing a summary. This gives unexpected results.");
+}
+
+TEST(GraphChecks, ConstantColumnNames) {
+    const RawTable table = sales_table();
+    auto env = quiet_env();
+    Job job(*env, &table);
+    const AnnotatedExpression &node = job.prepare("1");
+    EXPECT_EQ(&job.baton->column_for_constant_name(Value::string("sales"), node), &table.column(0));
+    auto message = [&](const Value &name, AnnotationBaton &baton) {
+        return message_of<TypeError>([&] { baton.column_for_constant_name(name, node); });
+    };
+    EXPECT_NE(message(Value::integer(1), *job.baton).find("The column name must be a string"), std::string::npos);
+    EXPECT_NE(message(Value::string("Profit"), *job.baton).find("Couldn't find column \"Profit\""), std::string::npos);
+    std::vector<SideTableSpecification> specs;
+    AnnotationBaton no_table(*env, nullptr, specs);
+    EXPECT_NE(message(Value::string("Sales"), no_table)
+                  .find("There is no table in this context, so the column \"Sales\" is not accessible"),
+              std::string::npos);
+    // A description without the column's data.
+    Table::TableInfoForCalcCompiler described({Table::TableInfoForCalcCompiler::Column{
+        Name("Sales"), table.column_type(0), Table::ColumnProperties(), nullptr}});
+    AnnotationBaton without_data(*env, &described, specs);
+    EXPECT_NE(message(Value::string("Sales"), without_data).find("The column \"Sales\" is not accessible here."),
+              std::string::npos);
+}
+
+// The constraints a node states for the solver of output values: the forms of its function, its
+// own interpretation once typed, the literal's interpretation.
+TEST(GraphChecks, TypeConstraints) {
+    Testing::ScopedCallFactory abs(*builtin_function_id("abs"), &make_annotated_call<TestPassCall>);
+    const RawTable table = sales_table();
+    auto env = quiet_env();
+    Job job(*env, &table);
+    const AnnotatedExpression &root = job.prepare("abs(value(\"Sales\") + 1)", false);
+    std::vector<TypeConstraint> constraints;
+    root.emit_type_constraints(constraints, [](Vertex v) { return static_cast<std::int64_t>(v); });
+    ASSERT_EQ(constraints.size(), 2u);
+    EXPECT_EQ(constraints[0].kind, TypeConstraint::Kind::ONE_OF);
+    // abs: one form, double result, one number parameter.
+    ASSERT_EQ(constraints[0].alternatives.size(), 2u);
+    EXPECT_EQ(constraints[0].alternatives[0].interpretation, TypeInterpretation::DOUBLE);
+    EXPECT_EQ(constraints[0].alternatives[1].alternatives.size(), 3u);
+    EXPECT_EQ(constraints[0].alternatives[1].alternatives[2].interpretation, TypeInterpretation::DOUBLE);
+    EXPECT_EQ(constraints[1].kind, TypeConstraint::Kind::IS);
+    EXPECT_EQ(constraints[1].interpretation, TypeInterpretation::INTEGER);
+    std::vector<TypeConstraint> literal;
+    root.argument(0)->argument(1)->emit_type_constraints(literal, [](Vertex v) { return static_cast<std::int64_t>(v); });
+    ASSERT_EQ(literal.size(), 1u);
+    EXPECT_EQ(literal[0].interpretation, TypeInterpretation::INTEGER);
+    const TypeConstraint number = number_type_pattern(7);
+    ASSERT_EQ(number.alternatives.size(), 3u);
+    EXPECT_EQ(number.alternatives[1].variable, 7);
+    EXPECT_EQ(number.alternatives[1].interpretation, TypeInterpretation::FIXED100);
+}
+
+TEST(GraphChecks, ParseAsOfAPeriodColumn) {
+    auto env = quiet_env();
+    const auto months = env->calendar_manager->default_calendar().period_calendar(Table::Calendar::PeriodElement::YEAR_MONTH);
+    const ColumnType period(ColumnType::period_column(4, TypeSignedness::SIGNED).code(), months);
+    const RawTable table = make_table({cell_column<std::int32_t>("Month", period, {5})});
+    const Table::TableInfoForCalcCompiler info(table);
+    std::vector<SideTableSpecification> specs;
+    AnnotationBaton baton(*env, &info, specs);
+    EXPECT_EQ(handle_parse_as(baton, *parse("_parse_as(\"2024/05\", \"Month\")").as_function_call()).to_string(),
+              parse("period(period_calendar(value(\"Month\")), \"2024/05\")").to_string());
+    EXPECT_EQ(handle_parse_as(baton, *parse("_parse_as(\"05.2024\", \"Month\", \"MM.YYYY\")").as_function_call()).to_string(),
+              parse("period(period_calendar(value(\"Month\")), \"05.2024\", \"MM.YYYY\")").to_string());
+}
+
+} // namespace
+} // namespace annotated_test
