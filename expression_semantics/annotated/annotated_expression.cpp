@@ -472,6 +472,9 @@ Value AnnotatedFunctionCall::_evaluate_row_path(InterpreterRowContext &context) 
 
 Value AnnotatedFunctionCall::evaluate(InterpreterRowContext &context) const {
     if (_preevaluated) return _preevaluated->first;
+    // A side-table call reads the row of its side table that the context's current index names:
+    // a value per row, never kept in the cache.
+    if (uses_side_table()) return evaluate_impl(*context.column);
     const EvaluationMode m = is_typed() ? mode() : EvaluationMode::ROW;
     if (m == EvaluationMode::COLUMN) return evaluate(*context.column);
     if (m == EvaluationMode::CONSTANT) {
@@ -501,6 +504,7 @@ Value AnnotatedFunctionCall::evaluate(InterpreterColumnContext &context) const {
 }
 
 void AnnotatedFunctionCall::evaluate_batch(BatchContext &context, const Selection &selection, BatchVector &out) const {
+    if (!_preevaluated && uses_side_table()) return evaluate_batch_by_rows(*this, context, selection, out);
     if (!is_typed() || _preevaluated || mode() != EvaluationMode::ROW)
         return AnnotatedExpression::evaluate_batch(context, selection, out);
     if (evaluates_own_arguments()) return evaluate_batch_by_rows(*this, context, selection, out);

@@ -178,6 +178,10 @@ public:
     // chosen form's flags, the filter edge of a ROW call dropped.
     void type_expression(AnnotationBaton &baton) override;
     void emit_type_constraints(std::vector<TypeConstraint> &constraints, const VariableLookup &lookup) const override;
+    // The preevaluated value; a side-table call's own column evaluation at the context's current
+    // index (uncached: a value per row); a COLUMN call's cached column value; a CONSTANT call's
+    // cached row value; else the row path: evaluate_impl (row) for calls that evaluate their own
+    // arguments, the argument rule and combine for the others.
     Value evaluate(InterpreterRowContext &context) const override;
     Value evaluate(InterpreterColumnContext &context) const override;
     Value combine(InterpreterCombinerContext &context, const std::vector<Value> &values) const override;

@@ -59,6 +59,8 @@ void evaluate_column_nodes(InterpreterColumnContext &context, const AnnotatedExp
     graph.bfs_annotated({root.vertex()}, [&](Vertex v) {
         const AnnotatedExpression *n = graph.node(v);
         if (!n || n->has_preevaluated_value()) return BfsHowToProceed::SKIP_CHILDREN;
+        // Side-table calls read a row of their side table per row.
+        if (n->uses_side_table()) return BfsHowToProceed::SKIP_CHILDREN;
         if (n->is_typed() && n->mode() != EvaluationMode::ROW) {
             nodes.push_back(n);
             // Its value is computed whole; what lies below it is its business.

@@ -253,3 +253,41 @@ TEST(ConstantEvaluator, TheInterpreterComputesTheSimplifiersConstants) {
 
 } // namespace
 } // namespace annotated_test
+
+namespace annotated_test {
+namespace {
+
+// Each row reads its own row of the side table, on both paths.
+TEST(SideTableCall, EachRowReadsItsRowOfTheSideTable) {
+    Testing::ScopedCallFactory dim(*builtin_function_id("dimsum"), &make_annotated_call<TestDimCall>);
+    const RawTable table = make_table({int64_column("a", {1, 2, 3}), int64_column("g", {1, 1, 2})});
+    auto env = quiet_env();
+    Job job(*env, &table);
+    const Vertex v = add_anonymous_expression(*job.baton, parse("dimsum(value(\"a\"), \"g\") + value(\"a\")"));
+    job.root = v;
+    job.baton->g.type_check(*job.baton);
+    const AnnotatedExpression &root = *job.baton->g.node(v);
+    auto &call = dynamic_cast<TestDimCall &>(*root.argument(0));
+    call.emit_side_table_specification(*job.baton, {}, {}, false, {});
+    fold_and_prune(job.baton->g, *job.baton);
+    job.baton->g.finalize();
+    const std::vector<RawTable> side_tables = [] {
+        std::vector<RawTable> t;
+        t.push_back(make_table({int64_column("g", {1, 1, 2}), int64_column("E0", {3, 3, 3})}));
+        return t;
+    }();
+    for (RowPath path : {RowPath::ROW_BY_ROW, RowPath::VECTORISED}) {
+        std::vector<Value> out(3);
+        RowRangeJob rows{*env, table, job.baton->g, root, nullptr, &side_tables, {}};
+        evaluate_rows(
+            rows,
+            [&](BatchContext &, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
+                for (std::uint32_t i = 0; i < count; ++i) out[first + i] = load_value(values, i);
+            },
+            path);
+        EXPECT_EQ(out, (std::vector<Value>{Value::integer(4), Value::integer(5), Value::integer(6)}));
+    }
+}
+
+} // namespace
+} // namespace annotated_test
