@@ -1,5 +1,7 @@
-// One finalised graph evaluated by several threads at once: each batch task has a context of its
-// own, and several jobs share the graph's nodes, which evaluation only reads.
+// One finalised graph evaluated by several threads at once: every job has contexts of its own and
+// shares the graph's nodes, which evaluation only reads. (The jobs run their batches on their own
+// thread here: oneTBB's own scheduler is not instrumented for the thread checker, and the split of
+// one job among oneTBB's threads is checked by the vectorised tests.)
 #include "../annotated_test_support.hpp"
 
 #include <thread>
@@ -27,6 +29,7 @@ TEST(SharedGraph, ConcurrentJobsAndTasksAgree) {
     for (std::size_t t = 0; t < results.size(); ++t)
         threads.emplace_back([&, t] {
             auto own = quiet_env();
+            own->max_threads = 1;
             results[t] = evaluate_all(*own, table, root, RowPath::VECTORISED);
         });
     for (std::thread &t : threads) t.join();
