@@ -172,10 +172,12 @@ inline double f64_div(double a, double b) noexcept {
 inline std::int32_t date_add_days(std::int32_t date, std::int64_t days) noexcept {
     if (date == I32_ERROR || days == I64_ERROR) return I32_ERROR;
     if (date == I32_NULL || days == I64_NULL) return I32_NULL;
-    const std::int64_t r = static_cast<std::int64_t>(date) + static_cast<std::int64_t>(days);
+    std::int64_t r;
     // Day numbers are 32-bit; a result outside them (or on the null sentinel) is an error rather
     // than a wrapped date or a null.
-    if (r <= I32_NULL || r > std::numeric_limits<std::int32_t>::max()) return I32_ERROR;
+    if (__builtin_add_overflow(static_cast<std::int64_t>(date), days, &r) || r <= I32_NULL ||
+        r > std::numeric_limits<std::int32_t>::max())
+        return I32_ERROR;
     return static_cast<std::int32_t>(r);
 }
 inline std::int32_t date_sub_days(std::int32_t date, std::int64_t days) noexcept {

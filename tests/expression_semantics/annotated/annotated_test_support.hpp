@@ -187,7 +187,10 @@ public:
     }
     Value evaluate_impl(InterpreterColumnContext &context) const override {
         FoldParameters p;
-        p.combine_integer = [](std::int64_t a, std::int64_t v) { return a + v; };
+        // Wrapping: the stand-in only has to give the same sum on every path.
+        p.combine_integer = [](std::int64_t a, std::int64_t v) {
+            return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(v));
+        };
         p.combine_double = [](double a, double v) { return a + v; };
         p.combine_text = [](std::string &a, const std::string &v) { a += v; };
         p.no_rows = null_result();

@@ -31,7 +31,7 @@ RawTable random_table(std::uint32_t seed) {
         b[r] = integer();
         c[r] = integer();
         // Equal to a except on a few rows, where _info_helper(a, rare) logs.
-        rare[r] = pick(200) == 0 ? a[r] + 1 : a[r];
+        rare[r] = pick(200) == 0 && a[r] > -2000 && a[r] < 2000 ? a[r] + 1 : a[r];
         f[r] = pick(10) == 0 ? NUL : (pick(20) == 0 ? ERR : (pick(200001) - 100000));
         const int k = pick(100);
         d[r] = k < 5 ? -std::numeric_limits<double>::infinity()
