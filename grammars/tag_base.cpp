@@ -167,6 +167,12 @@ std::int64_t TagBase::_required_integer_attribute(const std::string &name) const
     return value->integer_value();
 }
 
+bool TagBase::_required_boolean_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return value->boolean_value();
+}
+
 // ---- children that carry one value
 
 const SDLTag *TagBase::_find_child(const std::string &keyword) const {

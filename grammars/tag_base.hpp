@@ -112,6 +112,7 @@ protected:
     std::string _required_text_attribute(const std::string &name) const;
     std::string _required_text_attribute(const std::string &name, const ParameterContext &context) const;
     std::int64_t _required_integer_attribute(const std::string &name) const;
+    bool _required_boolean_attribute(const std::string &name) const;
 
     // ---- accessors of children that carry one value
 
