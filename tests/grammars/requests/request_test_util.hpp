@@ -6,6 +6,7 @@
 #include "grammars/build/build_request.hpp"
 #include "grammars/cache_token/token.hpp"
 #include "grammars/quickviewer/quickview_command.hpp"
+#include "grammars/quickviewer/quickview_request.hpp"
 
 #include "../plov/plov_validation_table.hpp"
 

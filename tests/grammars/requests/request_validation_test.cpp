@@ -1,7 +1,7 @@
 // The validation of the request grammars as one table: SDL text in, the ordered (severity,
 // message, origin) reports and the result out (plov_validation_table.hpp runs each row also with a
 // silent logger and through the throwing `validate`). Freshness tokens, quickview commands and
-// default selections, build requests.
+// default selections, quickview set requests, build requests.
 #include "request_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -163,6 +163,135 @@ const std::vector<Case> &cases() {
         {"indexed default cast of default-range", as<DefaultIndexedValue>(), "default-range\n", false,
          {{'E', "Invalid tag 'default-range', expected one of: 'default-first-value', 'default-last-value'",
            "t.sdl:1"}}},
+
+        // ---- quickview set requests
+        {"a request holding only a quickview set", owned<QuickviewSetRequest>(),
+         "quickview-set-request {\n  quickview-set\n}\n", false,
+         {{'E', "Missing 'reference-path' tag in 'quickview-set-request'", "t.sdl:1"}}},
+        {"a request without quickview set", as<QuickviewSetRequest>(),
+         "quickview-set-request {\n  reference-path \"r\"\n}\n", false,
+         {{'E', "Missing 'quickview-set' tag in 'quickview-set-request'", "t.sdl:1"}}},
+        {"two quickview sets: both validated, the second a duplicate", as<QuickviewSetRequest>(),
+         "quickview-set-request {\n  reference-path \"r\"\n  quickview-set\n  quickview-set\n}\n", true,
+         {{'W', "Duplicate 'quickview-set' tag", "t.sdl:4"}}},
+        {"reference-path without value: no type message", as<QuickviewSetRequest>(),
+         "quickview-set-request {\n  reference-path\n  quickview-set\n}\n", false,
+         {{'E', "Not enough values for 'reference-path' tag", "t.sdl:2"}}},
+        {"reference-path 5: the type message at the request", as<QuickviewSetRequest>(),
+         "quickview-set-request {\n  reference-path 5\n  quickview-set\n}\n", false,
+         {{'E', "Invalid type for 'reference-path' tag, expected string but got integer", "t.sdl:1"}}},
+        {"reference-path with two texts", as<QuickviewSetRequest>(),
+         "quickview-set-request {\n  reference-path \"a\" \"b\"\n  quickview-set\n}\n", false,
+         {{'E', "Too many values for 'reference-path' tag", "t.sdl:2"}}},
+        {"quickview set request: every check in its order", as<QuickviewSetRequest>(),
+         "quickview-set-request 1 x=1 {\n"   // 1
+         "  stray\n"                          // 2
+         "  range \"r\"\n"                    // 3
+         "  quickview-set 3\n"                // 4
+         "  quickview-set\n"                  // 5
+         "  pass-parameter\n"                 // 6
+         "  reference-path \"a\"\n"           // 7
+         "  reference-path 2 3\n"             // 8
+         "  values \"v\" force=true\n"        // 9
+         "}\n",
+         false,
+         {{'E', "Too many values for 'quickview-set-request'", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'quickview-set-request'", "t.sdl:1:25"},
+          {'E', "Too many values for 'reference-path' tag", "t.sdl:8"},
+          {'E', "Invalid type for 'reference-path' tag, expected string but got integer", "t.sdl:1"},
+          {'W', "Duplicate 'reference-path' tag", "t.sdl:8"},
+          {'E', "Not enough values for 'pass-parameter'", "t.sdl:6"},
+          {'E', "Too many values for 'quickview-set'", "t.sdl:4"},
+          {'W', "Duplicate 'quickview-set' tag", "t.sdl:5"},
+          {'E', "Missing 'force' attribute for 'range'", "t.sdl:3"},
+          {'W', "Unexpected tag 'stray' for 'quickview-set-request'", "t.sdl:2"}}},
+        {"quickview set: every check in its order", as<QuickviewSet>(),
+         "quickview-set 1 dependency=2 other=1 {\n"  // 1
+         "  stray\n"                                  // 2
+         "  list-quickview\n"                         // 3
+         "  osprel\n"                                 // 4
+         "  osprel\n"                                 // 5
+         "  take-parameter\n"                         // 6
+         "}\n",
+         false,
+         {{'E', "Too many values for 'quickview-set'", "t.sdl:1"},
+          {'E', "Invalid type for 'dependency' attribute, expected string but got integer", "t.sdl:1"},
+          {'W', "Unexpected attribute 'other' for 'quickview-set'", "t.sdl:1:30"},
+          {'E', "Not enough values for 'take-parameter'", "t.sdl:6"},
+          {'W', "Duplicate 'osprel' tag", "t.sdl:5"},
+          {'E', "Not enough values for 'list-quickview'", "t.sdl:3"},
+          {'W', "Unexpected tag 'stray' for 'quickview-set'", "t.sdl:2"}}},
+        {"dimension quickview without name", as<Quickview>(), "dimension-quickview\n", false,
+         {{'E', "Not enough values for 'dimension-quickview'", "t.sdl:1"}}},
+        {"dimension quickview with two names", as<Quickview>(), "dimension-quickview \"a\" \"b\"\n", false,
+         {{'E', "Too many values for 'dimension-quickview'", "t.sdl:1"}}},
+        {"dimension quickview: the common checks, then its own", as<Quickview>(),
+         "dimension-quickview 1 2 label=3 all-values=\"x\" single-selection=4 odd=1 {\n"  // 1
+         "  other\n"                                                                        // 2
+         "  remove 1\n"                                                                     // 3
+         "  dimension\n"                                                                    // 4
+         "  dimension 5\n"                                                                  // 5
+         "  default-range 3\n"                                                              // 6
+         "  alias\n"                                                                        // 7
+         "}\n",
+         false,
+         {{'E', "Invalid type for 'name' value, expected string but got integer", "t.sdl:1"},
+          {'E', "Invalid type for 'label' attribute, expected string but got integer", "t.sdl:1"},
+          {'E', "Invalid type for 'all-values' attribute, expected boolean but got string", "t.sdl:1"},
+          {'E', "Invalid type for 'single-selection' attribute, expected boolean but got integer", "t.sdl:1"},
+          {'E', "Not enough values for 'alias'", "t.sdl:7"},
+          {'E', "Invalid type for 'values' value, expected string but got integer", "t.sdl:6"},
+          {'E', "Too many values for 'dimension-quickview'", "t.sdl:1"},
+          {'W', "Unexpected attribute 'odd' for 'dimension-quickview'", "t.sdl:1:67"},
+          {'E', "Not enough values for 'dimension' tag", "t.sdl:4"},
+          {'E', "Invalid type for 'dimension' tag, expected string but got integer", "t.sdl:1"},
+          {'W', "Duplicate 'dimension' tag", "t.sdl:5"},
+          {'E', "Too many values for 'remove'", "t.sdl:3"},
+          {'W', "Unexpected tag 'other' for 'dimension-quickview'", "t.sdl:2"}}},
+        {"values in a dimension quickview is not validated, only warned", as<Quickview>(),
+         "dimension-quickview \"d\" {\n  values 1 2\n}\n", true,
+         {{'W', "Unexpected tag 'values' for 'dimension-quickview'", "t.sdl:2"}}},
+        {"a dimension quickview with one keep and one remove", as<DimensionQuickview>(),
+         "dimension-quickview \"d\" {\n  keep {\n    value \"a\"\n  }\n  remove keep-unknown=true\n}\n", true, {}},
+        {"list quickview with an integer label and another attribute", as<Quickview>(),
+         "list-quickview \"l\" label=1 colour=\"red\"\n", false,
+         {{'E', "Invalid type for 'label' attribute, expected string but got integer", "t.sdl:1"},
+          {'W', "Unexpected attribute 'colour' for 'list-quickview'", "t.sdl:1:28"}}},
+        {"list quickview with only another attribute stays valid", as<Quickview>(),
+         "list-quickview \"l\" colour=\"red\"\n", true,
+         {{'W', "Unexpected attribute 'colour' for 'list-quickview'", "t.sdl:1:20"}}},
+        {"list quickview: two lists, a dimension child", as<ListQuickview>(),
+         "list-quickview \"l\" {\n  dimension \"x\"\n  values \"a\" 1\n  values\n  default-last-value\n}\n", false,
+         {{'E', "Invalid type for 'values' value, expected string but got integer", "t.sdl:3"},
+          {'W', "Duplicate 'values' tag", "t.sdl:4"},
+          {'W', "Unexpected tag 'dimension' for 'list-quickview'", "t.sdl:2"}}},
+        {"keep: keep-unknown, the values, then the generic checks", as<LimitPopulation>(),
+         "keep keep-unknown=\"y\" x=1 {\n  value\n  value \"a\" \"b\"\n  other\n}\n", false,
+         {{'E', "Invalid type for 'keep-unknown' attribute, expected boolean but got string", "t.sdl:1"},
+          {'E', "Not enough values for 'value'", "t.sdl:2"},
+          {'E', "Too many values for 'value'", "t.sdl:3"},
+          {'W', "Unexpected attribute 'x' for 'keep'", "t.sdl:1:23"},
+          {'W', "Unexpected tag 'other' for 'keep'", "t.sdl:4"}}},
+        {"value holding an integer", as<PopulationValue>(), "value 1\n", false,
+         {{'E', "Invalid type for 'value' value, expected string but got integer", "t.sdl:1"}}},
+        {"alias holding an integer, with an attribute and a child", as<Alias>(), "alias 1 x=1 {\n  c\n}\n", false,
+         {{'E', "Invalid type for 'alias' value, expected string but got integer", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'alias'", "t.sdl:1:9"},
+          {'W', "Unexpected tag 'c' for 'alias'", "t.sdl:2"}}},
+        {"list values: each value a text; attributes and children warned", as<ListValues>(),
+         "values 1 \"a\" true x=1 {\n  c\n}\n", false,
+         {{'E', "Invalid type for 'values' value, expected string but got integer", "t.sdl:1"},
+          {'E', "Invalid type for 'values' value, expected string but got boolean", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'values'", "t.sdl:1:19"},
+          {'W', "Unexpected tag 'c' for 'values'", "t.sdl:2"}}},
+        {"request view cast of a quickview set", as<QuickviewSetRequest>(), "quickview-set\n", false,
+         {{'E', "Invalid tag 'quickview-set', expected 'quickview-set-request'", "t.sdl:1"}}},
+        {"request owning cast of a quickview set", owned<QuickviewSetRequest>(), "quickview-set\n", false,
+         {{'E', "Invalid tag 'quickview-set', expected 'quickview-set-request'", "t.sdl:1"}}},
+        {"quickview cast of an alias", as<Quickview>(), "alias \"a\"\n", false,
+         {{'E', "Invalid tag 'alias', expected one of: 'dimension-quickview', 'list-quickview'", "t.sdl:1"}}},
+        {"population limit cast of a value", as<LimitPopulation>(), "value \"a\"\n", false,
+         {{'E', "Invalid tag 'value', expected one of: 'keep', 'remove'", "t.sdl:1"}}},
 
         // ---- build requests
         {"a build without data input", as<BuildTag>(), "build {\n  output \"o\"\n  locale \"en_US\"\n}\n", false,
