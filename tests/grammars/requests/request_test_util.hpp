@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grammars/build/build_request.hpp"
+#include "grammars/cache_key/cache_key.hpp"
 #include "grammars/cache_token/token.hpp"
 #include "grammars/quickviewer/quickview_command.hpp"
 #include "grammars/quickviewer/quickview_request.hpp"
@@ -14,6 +15,7 @@ namespace request_test {
 
 using namespace plov_test;
 using namespace Vantrel::Grammars::Build;
+using namespace Vantrel::Grammars::CacheKey;
 using namespace Vantrel::Grammars::CacheToken;
 using namespace Vantrel::Grammars::Quickviewer;
 

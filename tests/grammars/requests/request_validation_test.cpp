@@ -1,7 +1,7 @@
 // The validation of the request grammars as one table: SDL text in, the ordered (severity,
 // message, origin) reports and the result out (plov_validation_table.hpp runs each row also with a
 // silent logger and through the throwing `validate`). Freshness tokens, quickview commands and
-// default selections, quickview set requests, build requests.
+// default selections, quickview set requests, cache keys, build requests.
 #include "request_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -292,6 +292,124 @@ const std::vector<Case> &cases() {
          {{'E', "Invalid tag 'alias', expected one of: 'dimension-quickview', 'list-quickview'", "t.sdl:1"}}},
         {"population limit cast of a value", as<LimitPopulation>(), "value \"a\"\n", false,
          {{'E', "Invalid tag 'value', expected one of: 'keep', 'remove'", "t.sdl:1"}}},
+
+        // ---- cache keys
+        {"an empty key", as<Key>(), "key\n", true, {}},
+        {"ccache with only a token and a version: five missing tags in order", as<Ccache>(),
+         "ccache version=\"v\" {\n  token {\n    today -1\n    files\n    local-files\n  }\n}\n", false,
+         {{'E', "Missing 'expressions' tag in 'ccache'", "t.sdl:1"},
+          {'E', "Missing 'expression-names' tag in 'ccache'", "t.sdl:1"},
+          {'E', "Missing 'column-names' tag in 'ccache'", "t.sdl:1"},
+          {'E', "Missing 'column-types' tag in 'ccache'", "t.sdl:1"},
+          {'E', "Missing 'working-set' tag in 'ccache'", "t.sdl:1"}}},
+        {"ccache: every check in its order", as<Ccache>(),
+         "ccache 1 version=2 x=1 {\n"        // 1
+         "  stray\n"                          // 2
+         "  dont-scan 1\n"                    // 3
+         "  dont-scan\n"                      // 4
+         "  working-set \"yes\"\n"            // 5
+         "  working-set\n"                    // 6
+         "  column-types 7\n"                 // 7
+         "  column-names 8\n"                 // 8
+         "  expression-names 9\n"             // 9
+         "  expressions \"e\"\n"              // 10
+         "  expressions\n"                    // 11
+         "  token\n"                          // 12
+         "}\n",
+         false,
+         {{'E', "Too many values for 'ccache'", "t.sdl:1"},
+          {'E', "Invalid type for 'version' attribute, expected string but got integer", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'ccache'", "t.sdl:1:20"},
+          {'E', "Missing 'today' tag in 'token'", "t.sdl:12"},
+          {'E', "Missing 'files' tag in 'token'", "t.sdl:12"},
+          {'E', "Missing 'local-files' tag in 'token'", "t.sdl:12"},
+          {'E', "Invalid type for 'expressions' value, expected expression but got string", "t.sdl:10"},
+          {'W', "Duplicate 'expressions' tag", "t.sdl:11"},
+          {'E', "Invalid type for 'names' value, expected string but got integer", "t.sdl:9"},
+          {'E', "Invalid type for 'names' value, expected string but got integer", "t.sdl:8"},
+          {'E', "Invalid type for 'types' value, expected string but got integer", "t.sdl:7"},
+          {'E', "Invalid type for 'working-set' tag, expected boolean but got string", "t.sdl:1"},
+          {'E', "Not enough values for 'working-set' tag", "t.sdl:6"},
+          {'W', "Duplicate 'working-set' tag", "t.sdl:6"},
+          {'E', "Too many values for 'dont-scan'", "t.sdl:3"},
+          {'W', "Duplicate 'dont-scan' tag", "t.sdl:4"},
+          {'W', "Unexpected tag 'stray' for 'ccache'", "t.sdl:2"}}},
+        {"ccache without version", as<Ccache>(),
+         "ccache {\n  token {\n    today 1\n    files\n    local-files\n  }\n  expressions\n  expression-names\n"
+         "  column-names\n  column-types\n  working-set true\n}\n",
+         false, {{'E', "Missing 'version' attribute for 'ccache'", "t.sdl:1"}}},
+        {"working-set with two values", as<Ccache>(),
+         "ccache version=\"v\" {\n  token {\n    today 1\n    files\n    local-files\n  }\n  expressions\n"
+         "  expression-names\n  column-names\n  column-types\n  working-set true false\n}\n",
+         false, {{'E', "Too many values for 'working-set' tag", "t.sdl:11"}}},
+        {"extra without values: two missing values", as<Extra>(), "extra\n", false,
+         {{'E', "Not enough values for 'extra'", "t.sdl:1"}, {'E', "Not enough values for 'extra'", "t.sdl:1"}}},
+        {"extra with one value", as<Extra>(), "extra \"k\"\n", false,
+         {{'E', "Not enough values for 'extra'", "t.sdl:1"}}},
+        {"extra with three values", as<Extra>(), "extra \"k\" \"v\" \"w\"\n", false,
+         {{'E', "Too many values for 'extra'", "t.sdl:1"}}},
+        {"extra: k and v types, attributes, children", as<Extra>(), "extra 1 true x=1 {\n  c\n}\n", false,
+         {{'E', "Invalid type for 'k' value, expected string but got integer", "t.sdl:1"},
+          {'E', "Invalid type for 'v' value, expected string but got boolean", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'extra'", "t.sdl:1:14"},
+          {'W', "Unexpected tag 'c' for 'extra'", "t.sdl:2"}}},
+        {"dont-scan with an attribute and a child", as<DontScan>(), "dont-scan x=1 {\n  c\n}\n", true,
+         {{'W', "Unexpected attribute 'x' for 'dont-scan'", "t.sdl:1:11"},
+          {'W', "Unexpected tag 'c' for 'dont-scan'", "t.sdl:2"}}},
+        {"input beside ledra-input in a key", as<Key>(),
+         "key {\n  input \"a.ledra\"\n  ledra-input \"b.ledra\"\n}\n", true,
+         {{'W', "Tag 'input' is deprecated", "t.sdl:2"}, {'W', "Duplicate 'ledra-input' tag", "t.sdl:3"}}},
+        {"two plov requests: both validated, the second a duplicate", as<Key>(),
+         "key {\n  plov-request {\n    reference-path \"a\"\n    plov {\n      osprel\n    }\n  }\n"
+         "  plov-request {\n    reference-path \"b\"\n    plov {\n      osprel\n    }\n  }\n}\n",
+         true, {{'W', "Duplicate 'plov-request' tag", "t.sdl:8"}}},
+        {"referenced properties: a string then an integer is valid", as<Key>(),
+         "key {\n  referenced-properties \"p\" 5\n  referenced-properties \"q\"\n}\n", true, {}},
+        {"key: every check in its order", as<Key>(),
+         "key 1 x=1 {\n"                                       // 1
+         "  stray\n"                                            // 2
+         "  extra \"k\"\n"                                      // 3
+         "  acl-part \"a\" \"b\"\n"                             // 4
+         "  acl-part\n"                                         // 5
+         "  acl-part 3\n"                                       // 6
+         "  ledra-input 1\n"                                    // 7
+         "  referenced-properties\n"                            // 8
+         "  referenced-properties 5\n"                          // 9
+         "  ccache version=\"v\"\n"                             // 10
+         "  quickview-set-request\n"                            // 11
+         "  build-request\n"                                    // 12
+         "  dfg 1\n"                                            // 13
+         "  dfg\n"                                              // 14
+         "  plov-request\n"                                     // 15
+         "}\n",
+         false,
+         {{'E', "Too many values for 'key'", "t.sdl:1"},
+          {'W', "Unexpected attribute 'x' for 'key'", "t.sdl:1:7"},
+          {'E', "Missing 'reference-path' tag in 'plov-request'", "t.sdl:15"},
+          {'E', "Missing 'plov' tag in 'plov-request'", "t.sdl:15"},
+          {'E', "Too many values for 'dfg'", "t.sdl:13"},
+          {'W', "Duplicate 'dfg' tag", "t.sdl:14"},
+          {'E', "Missing 'build' tag in 'build-request'", "t.sdl:12"},
+          {'E', "Missing 'reference-path' tag in 'quickview-set-request'", "t.sdl:11"},
+          {'E', "Missing 'quickview-set' tag in 'quickview-set-request'", "t.sdl:11"},
+          {'E', "Missing 'token' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Missing 'expressions' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Missing 'expression-names' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Missing 'column-names' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Missing 'column-types' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Missing 'working-set' tag in 'ccache'", "t.sdl:10"},
+          {'E', "Not enough values for 'referenced-properties' tag", "t.sdl:8"},
+          {'E', "Invalid type for 'referenced-properties' tag, expected string but got integer", "t.sdl:1"},
+          {'E', "Invalid type for 'paths' value, expected string but got integer", "t.sdl:7"},
+          {'E', "Too many values for 'acl-part' tag", "t.sdl:4"},
+          {'E', "Not enough values for 'acl-part' tag", "t.sdl:5"},
+          {'W', "Duplicate 'acl-part' tag", "t.sdl:5"},
+          {'E', "Invalid type for 'acl-part' tag, expected string but got integer", "t.sdl:1"},
+          {'W', "Duplicate 'acl-part' tag", "t.sdl:6"},
+          {'E', "Not enough values for 'extra'", "t.sdl:3"},
+          {'W', "Unexpected tag 'stray' for 'key'", "t.sdl:2"}}},
+        {"ccache cast of a key", as<Ccache>(), "key\n", false,
+         {{'E', "Invalid tag 'key', expected 'ccache'", "t.sdl:1"}}},
 
         // ---- build requests
         {"a build without data input", as<BuildTag>(), "build {\n  output \"o\"\n  locale \"en_US\"\n}\n", false,
