@@ -86,6 +86,27 @@ concept TableFamily = requires {
     F::kinds;
 };
 
+// The classes a family's `visit` serves: F::Members, a std::tuple (families that keep the list
+// under another name specialize this).
+template <class F>
+struct FamilyMembers {
+    using type = typename F::Members;
+};
+
+// The keyword test and casts of a class F whose keywords and casts come from a table: a level of a
+// table family, or a class with subclasses that declares a table of its own (F::family_table() and
+// F::kinds).
+template <class F>
+struct TableCasts {
+    static bool is_keyword(const std::string &name) { return F::family_table().accepts(name, F::kinds); }
+    static std::unique_ptr<F> view(const SDL::SDLTag &tag) {
+        return F::family_table().template view_cast<F>(tag, F::kinds);
+    }
+    static std::unique_ptr<F> own(SDL::SDLTag &&tag) {
+        return F::family_table().template owning_cast<F>(std::move(tag), F::kinds);
+    }
+};
+
 // The members of the tuple whose kinds lie in F's range (all of them for other families).
 template <class F, class Tuple>
 struct MembersOf;
@@ -257,7 +278,7 @@ public:
 
     static bool is_keyword(const std::string &name) {
         if constexpr (detail::TableFamily<F>)
-            return F::family_table().accepts(name, F::kinds);
+            return detail::TableCasts<F>::is_keyword(name);
         else
             return detail::MemberList<typename F::Members>::is_keyword(name);
     }
@@ -284,7 +305,7 @@ public:
     // View cast to the first member that accepts the name.
     static std::unique_ptr<F> from_tag(const SDL::SDLTag &tag) {
         if constexpr (detail::TableFamily<F>) {
-            return F::family_table().template view_cast<F>(tag, F::kinds);
+            return detail::TableCasts<F>::view(tag);
         } else {
             std::unique_ptr<F> ret = detail::MemberList<typename F::Members>::template cast<F>(tag);
             if (!ret) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
@@ -294,7 +315,7 @@ public:
     // Owning cast.
     static std::unique_ptr<F> from_tag(SDL::SDLTag &&tag) {
         if constexpr (detail::TableFamily<F>) {
-            return F::family_table().template owning_cast<F>(std::move(tag), F::kinds);
+            return detail::TableCasts<F>::own(std::move(tag));
         } else {
             if (!is_keyword(tag.name())) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
             return detail::MemberList<typename F::Members>::template cast<F>(std::move(tag));
@@ -307,7 +328,7 @@ public:
     // InternalError "<family> _kind" when the kind number matches no member.
     template <class Visitor>
     decltype(auto) visit(Visitor &&visitor) const {
-        using Served = typename detail::MembersOf<F, typename F::Members>::type;
+        using Served = typename detail::MembersOf<F, typename detail::FamilyMembers<F>::type>::type;
         return _visit(visitor, static_cast<Served *>(nullptr));
     }
 

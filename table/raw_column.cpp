@@ -8,6 +8,7 @@
 
 #include "common/env.hpp"
 #include "common/input_stream.hpp"
+#include "common/large_allocation.hpp"
 #include "common/timer.hpp"
 #include "common/vantrel_error.hpp"
 
@@ -26,8 +27,10 @@ namespace Vantrel::Table {
 namespace {
 
 std::shared_ptr<std::byte[]> allocate_cells(std::uint32_t rows, unsigned width) {
-    // Uninitialised; new[] of 0 bytes still gives a distinct, non-null block.
-    return std::shared_ptr<std::byte[]>(new std::byte[std::size_t(rows) * width]);
+    // Uninitialised, never null (0 bytes still give a distinct block); large blocks get huge
+    // pages, which makes filling them and reading them in random order cheaper.
+    return std::shared_ptr<std::byte[]>(static_cast<std::byte *>(allocate_large(std::size_t(rows) * width)),
+                                        [](std::byte *cells) { std::free(cells); });
 }
 
 // Calls f(row) for every visited row: the working set's rows in its order, or all rows. Every

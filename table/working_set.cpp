@@ -1,5 +1,7 @@
 #include "table/working_set.hpp"
 
+#include "common/large_allocation.hpp"
+
 #include "common/env.hpp"
 #include "common/parallelism.hpp"
 #include "common/timer.hpp"
@@ -22,9 +24,9 @@ namespace {
 std::uint32_t checked_count(std::uint64_t n) { return boost::numeric_cast<std::uint32_t>(n); }
 
 std::uint32_t *allocate_slab(std::uint32_t entries) {
-    void *slab = std::malloc(static_cast<std::size_t>(std::max<std::uint32_t>(entries, 1)) * sizeof(std::uint32_t));
-    if (!slab) throw std::bad_alloc();
-    return static_cast<std::uint32_t *>(slab);
+    // Large slabs get huge pages; every slab is a malloc-family block (realloc, free).
+    return static_cast<std::uint32_t *>(
+        allocate_large(static_cast<std::size_t>(std::max<std::uint32_t>(entries, 1)) * sizeof(std::uint32_t)));
 }
 } // namespace
 

@@ -30,7 +30,10 @@ PeriodIndexValue yeartertile_to_period(std::int64_t year, std::int64_t tertile) 
     return year_number_to_period(year, tertile, 3);
 }
 PeriodIndexValue yearquarter_to_period(std::int64_t year, std::int64_t quarter) {
-    return year_number_to_period(year, quarter, 4);
+    if (quarter < 1 || quarter > 4) throw DateTimeParseError("Date out of range");
+    // Exact 64-bit arithmetic: an index that is a reserved period code, or that 32 bits cannot
+    // hold, is refused by from_index ("period index value out of range") instead of wrapping.
+    return PeriodIndexValue::from_index(year * 4 + quarter - 8001);
 }
 PeriodIndexValue yearmonth_to_period(std::int64_t year, std::int64_t month) {
     return year_number_to_period(year, month, 12);

@@ -27,6 +27,9 @@ YearAndNumber period_to_yearweek(PeriodIndexValue::index_t index); // 53 slots a
 // DateTimeParseError "Date out of range".
 PeriodIndexValue yearhalf_to_period(std::int64_t year, std::int64_t half);
 PeriodIndexValue yeartertile_to_period(std::int64_t year, std::int64_t tertile);
+// The quarter's index (year - 2000) x 4 + quarter - 1: a quarter outside 1..4 raises
+// DateTimeParseError "Date out of range", an index that is no ordinary period index
+// InternalError "period index value out of range".
 PeriodIndexValue yearquarter_to_period(std::int64_t year, std::int64_t quarter);
 PeriodIndexValue yearmonth_to_period(std::int64_t year, std::int64_t month);
 // 53 slots a year; asserts 1 <= week <= 53.
