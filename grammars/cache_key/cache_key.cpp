@@ -2,7 +2,9 @@
 
 #include "common/blake3.hpp"
 #include "grammars/dfg/tag_edits.hpp"
+#include "grammars/dfg/dfg_secrets.hpp"
 #include "grammars/plov/request_secrets.hpp"
+#include "grammars/secret_items.hpp"
 #include "grammars/tag_values.hpp"
 
 #include <openssl/evp.h>
@@ -184,12 +186,28 @@ const TagGrammar &Key::grammar() {
     return grammar;
 }
 
+namespace {
+
+// The secret items of the grammars whose documents a key holds (plov requests and the plov
+// inputs of build requests and quickview sets, DFG documents), each wherever its tag stands: a
+// misplaced secret is still one, and hashing a value that was none costs nothing.
+const SecretTest &key_secrets() {
+    static const SecretTest test = [] {
+        std::vector<SecretItem> items;
+        for (const Plov::SecretItem &item : Plov::secret_items()) items.push_back({item.keyword, item.attribute, {}});
+        for (const SecretItem &item : DFG::secret_items()) items.push_back({item.tag, item.attribute, {}});
+        return secret_test(std::move(items));
+    }();
+    return test;
+}
+
+} // namespace
+
 std::string Key::key_text(std::string_view hash_key) const {
-    // The secret items of every grammar a key holds: the plov grammar's list names the
-    // credentials of SQL and spreadsheet inputs wherever their tags stand, which covers the same
-    // items inside build requests, quickview sets and graphs.
-    const SDLTag copy = Plov::with_secrets_replaced(
-        sdl(), [hash_key](const std::string &secret) { return keyed_secret_hash(hash_key, secret); });
+    const SDLTag copy = mask_secrets(sdl(), key_secrets(), [hash_key](const std::string &secret) {
+        return keyed_secret_hash(hash_key, secret);
+    });
+    // Comments say nothing about the result: they stay out of the key.
     return copy.to_string(0, true);
 }
 

@@ -227,17 +227,22 @@ TEST(CacheKey, SecretsAreWrittenAsKeyedHashes) {
         key->set_build_request(owned_from<BuildRequest>(
             "build-request {\n  build {\n    excel-input \"book.xlsx\" password=\"book-secret\"\n"
             "    output \"o\"\n  }\n}\n"));
-        key->set_dfg(owned_from<DFG::Dfg>("dfg {\n  odbc-input {\n    password \"dfg-secret\"\n  }\n}\n"));
+        key->set_dfg(owned_from<DFG::Dfg>("dfg {\n  odbc-input {\n    password \"dfg-secret\"\n  }\n"
+                                          "  // the warehouse output\n"
+                                          "  odbc-output {\n    password \"out-secret\"\n"
+                                          "    connect-string \"cs-secret\"\n  }\n}\n"));
         return key;
     };
     const std::string one = make("db-secret")->key_text(hash_key);
-    for (const char *secret : {"db-secret", "conn-secret", "PWD", "book-secret", "dfg-secret"})
+    for (const char *secret : {"db-secret", "conn-secret", "PWD", "book-secret", "dfg-secret", "out-secret", "cs-secret"})
         EXPECT_EQ(one.find(secret), std::string::npos) << secret << "\n" << one;
     for (const char *kept : {"warehouse", "book.xlsx", "reference-path \"r\""})
         EXPECT_NE(one.find(kept), std::string::npos) << kept;
     EXPECT_NE(one.find("password \"" + keyed_secret_hash(hash_key, "db-secret") + "\""), std::string::npos);
     EXPECT_NE(one.find("password=\"" + keyed_secret_hash(hash_key, "book-secret") + "\""), std::string::npos);
     EXPECT_NE(one.find("password \"" + keyed_secret_hash(hash_key, "dfg-secret") + "\""), std::string::npos);
+    // Comments stay out of the key.
+    EXPECT_EQ(one.find("warehouse output"), std::string::npos);
     EXPECT_EQ(one, make("db-secret")->key_text(hash_key));
     EXPECT_NE(one, make("other-secret")->key_text(hash_key));
     // Another installation's key gives other texts.
