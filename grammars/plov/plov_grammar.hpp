@@ -39,3 +39,7 @@
 #include "grammars/plov/rotate_row_spec.hpp"
 #include "grammars/plov/sort_column.hpp"
 #include "grammars/plov/sql_input.hpp"
+#include "grammars/plov/summary_window.hpp"
+#include "grammars/plov/window.hpp"
+#include "grammars/plov/window_column.hpp"
+#include "grammars/plov/window_operation.hpp"

@@ -28,16 +28,6 @@ const TagGrammar &SqlInput::grammar() {
     return grammar;
 }
 
-std::optional<std::int64_t> SqlInput::stale_after() const {
-    const SDLTag *found = _find_child("stale-after");
-    if (!found) return std::nullopt;
-    const SDLTag &child = *found;
-    VANTREL_ASSERT(child.values().size() == 1);
-    const std::size_t i = 0;
-    VANTREL_ASSERT(child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER);
-    return child.values()[i].integer_value();
-}
-
 namespace {
 
 // Substitution of the parts of an SQL input that another program interprets.

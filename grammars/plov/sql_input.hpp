@@ -51,7 +51,7 @@ public:
 
     std::vector<std::unique_ptr<InputColumn>> columns() const { return _children_of<InputColumn>(); }
     // The first "stale-after" child's integer (seconds), not substituted; empty without one.
-    std::optional<std::int64_t> stale_after() const;
+    std::optional<std::int64_t> stale_after() const { return _optional_child_integer("stale-after"); }
 
     // A copy of the input's tag for its readers, with the request's parameters substituted
     // throughout: the texts of "query" and "connect-string" by apply_sql, the paths of

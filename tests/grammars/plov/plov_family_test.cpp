@@ -381,7 +381,8 @@ TEST(PlovKinds, SmallFamilies) {
     EXPECT_EQ(deprecated->kind(), PlovOperationKind::jump_deprecated);
     EXPECT_EQ(deprecated->clone()->kind(), PlovOperationKind::jump_deprecated);
     EXPECT_NE(dynamic_cast<JumpDeprecated *>(deprecated->clone().get()), nullptr);
-    EXPECT_EQ(jump->visit(Generic::overload{[](const PlovFilter &) { return 1; }, [](const Jump &j) { return int(j.kind()); }}),
+    EXPECT_EQ(jump->visit(Generic::overload{[](const PlovFilter &) { return 1; }, [](const Jump &j) { return int(j.kind()); },
+                                            [](const Window &w) { return int(w.kind()); }}),
               2);
     // The SQL level: its two classes; its visit serves 14 and 15.
     SDLDocument sql = parse("odbc-input\npgsql-input\n");
