@@ -40,6 +40,8 @@
 #include "grammars/plov/sort_column.hpp"
 #include "grammars/plov/sql_input.hpp"
 #include "grammars/plov/summary_window.hpp"
+#include "grammars/plov/text_input.hpp"
+#include "grammars/plov/tunnel_input.hpp"
 #include "grammars/plov/window.hpp"
 #include "grammars/plov/window_column.hpp"
 #include "grammars/plov/window_operation.hpp"
