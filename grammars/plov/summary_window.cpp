@@ -177,8 +177,6 @@ const TagGrammar &SummaryWindow::grammar() {
 
 std::unique_ptr<SummaryWindow> SummaryWindow::create(Origin origin) { return _built(_new_tag(std::move(origin))); }
 
-void SummaryWindow::add_dimension(const std::string &name) {
-    _add_child<SummaryWindowDimension>(SummaryWindowDimension::create(name));
-}
+void SummaryWindow::add_dimension(const std::string &name) { add_dimension(SummaryWindowDimension::create(name)); }
 
 } // namespace Vantrel::Grammars::Plov

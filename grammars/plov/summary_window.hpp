@@ -235,6 +235,10 @@ public:
     // Inserts a dimension of that name (SummaryWindowDimension::create) right after the last
     // "dimension" child, or at the end when there is none.
     void add_dimension(const std::string &name);
+    // The same for a dimension built by the caller (which must own its tag).
+    void add_dimension(std::unique_ptr<SummaryWindowDimension> dimension) {
+        _add_child<SummaryWindowDimension>(std::move(dimension));
+    }
     // Replaces the "cross" children by the released tag of `cross`, where the first stood (a null
     // object only removes them).
     void set_cross(const std::unique_ptr<SummaryWindowCross> &cross) { _set_single_child<SummaryWindowCross>(cross); }

@@ -53,6 +53,8 @@ void Window::set_window_plov_filter(const std::unique_ptr<WindowPlovFilter> &fil
     _set_single_child<WindowPlovFilter>(filter);
 }
 
+void Window::set_window_jump(const std::unique_ptr<JumpDeprecated> &jump) { _set_single_child<JumpDeprecated>(jump); }
+
 const TagGrammar &DetailWindow::grammar() {
     static const TagGrammar grammar = TagGrammar()
                                           .attribute("input", ValueType::string)

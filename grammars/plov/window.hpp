@@ -59,6 +59,8 @@ public:
     // Replaces every "plov-filter" child by the released tag of `filter`, where the first stood;
     // a null object only removes. The object stays with the caller, emptied.
     void set_window_plov_filter(const std::unique_ptr<WindowPlovFilter> &filter);
+    // The same for the deprecated "jump" children.
+    void set_window_jump(const std::unique_ptr<JumpDeprecated> &jump);
 };
 
 // "detail-window": the rows of one Osprel input, named by "input" (readers take the only input
