@@ -24,7 +24,6 @@ namespace {
 
 SDLValue text(const std::string &value) { return text_value(value); }
 SDLValue integer(std::int64_t value) { return SDLValue(Origin(), value); }
-SDLValue flag(bool value) { return SDLValue(Origin(), value); }
 Expressions::Expression expression(const std::string &source) {
     return parse("x `" + source + "`\n").tags()[0].values()[0].expression_value();
 }
