@@ -27,7 +27,7 @@ SDLTag tag_of(const std::string &text) {
     return document.tags()[0];
 }
 
-// The kinds of the range and variation tables as the spec of these tags lists them, written out
+// The kinds of the range and variation tags as their readers know them, written out
 // here independently of the code's tables.
 const Rows range_kinds = {
     {"all-halves", 1},      {"all-months", 2},        {"all-quarters", 3},     {"all-tertiles", 4},
