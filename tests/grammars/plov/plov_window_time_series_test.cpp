@@ -131,9 +131,15 @@ TEST(PlovTimeSeriesKinds, VariationsZeroToTwentyTwo) {
         EXPECT_EQ(dynamic_cast<TimeSeriesPreviousVariation *>(variation.get()) != nullptr, previous);
         auto *with_count = dynamic_cast<TimeSeriesPreviousVariationWithCount *>(variation.get());
         EXPECT_EQ(with_count != nullptr, counted);
-        if (with_count) EXPECT_EQ(with_count->count(), 4);
-        if (previous) EXPECT_EQ(TimeSeriesPreviousVariation::from_tag(tag)->kind(), kind);
-        if (counted) EXPECT_EQ(TimeSeriesPreviousVariationWithCount::from_tag(tag)->kind(), kind);
+        if (with_count) {
+            EXPECT_EQ(with_count->count(), 4);
+        }
+        if (previous) {
+            EXPECT_EQ(TimeSeriesPreviousVariation::from_tag(tag)->kind(), kind);
+        }
+        if (counted) {
+            EXPECT_EQ(TimeSeriesPreviousVariationWithCount::from_tag(tag)->kind(), kind);
+        }
     }
     EXPECT_EQ(seen.size(), 20u);
     EXPECT_EQ(*seen.begin(), 1u);
@@ -194,8 +200,10 @@ TEST(PlovWindowKinds, OperationsAndColumns) {
         SDLTag tag(keyword);
         EXPECT_EQ(WindowColumnBase::from_tag(tag)->kind(), kind);
         EXPECT_EQ(WindowColumn::is_keyword(keyword), kind >= 2);
-        if (kind >= 2) EXPECT_EQ(WindowColumn::from_tag(tag)->kind(), kind);
-        if (kind >= 2) EXPECT_EQ(WindowColumn::from_tag(SDLTag(tag))->kind(), kind);
+        if (kind >= 2) {
+            EXPECT_EQ(WindowColumn::from_tag(tag)->kind(), kind);
+            EXPECT_EQ(WindowColumn::from_tag(SDLTag(tag))->kind(), kind);
+        }
     }
     EXPECT_EQ(WindowColumn::kinds.first, 2u);
     EXPECT_EQ(WindowColumn::kinds.last, 3u);
