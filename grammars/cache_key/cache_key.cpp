@@ -151,27 +151,9 @@ std::unique_ptr<Ccache> Ccache::create(const std::string &version, std::unique_p
 
 // ---- key
 
-namespace {
-
-// "ledra-input" and its older keyword "input", one kind: each validated as the class its
-// keyword names.
-bool validate_ledra_input(const SDLTag &tag, const TagLogger &logger) {
-    return Plov::LedraInput::from_tag(tag)->try_validate(logger);
-}
-
-TagGrammar::ChildRule ledra_input_rule() {
-    return TagGrammar::ChildRule{Plov::LedraInput::keyword,
-                                 std::string(),
-                                 &Plov::LedraInput::is_keyword,
-                                 &validate_ledra_input,
-                                 TagGrammar::ChildShape::tag,
-                                 ValueType::any,
-                                 Occurs::at_most_once};
-}
-
-} // namespace
-
 const TagGrammar &Key::grammar() {
+    // "ledra-input" and its older keyword "input" are one kind; each is validated as the class its
+    // keyword names.
     static const TagGrammar grammar =
         TagGrammar()
             .child(Plov::PlovRequest::child_rule(Occurs::at_most_once))
@@ -180,7 +162,7 @@ const TagGrammar &Key::grammar() {
             .child(Quickviewer::QuickviewSetRequest::child_rule(Occurs::at_most_once))
             .child(Ccache::child_rule(Occurs::at_most_once))
             .leading_value_child("referenced-properties", ValueType::string)
-            .child(ledra_input_rule())
+            .child(Plov::LedraInput::child_rule(Occurs::at_most_once))
             .value_child("acl-part", ValueType::string, Occurs::at_most_once)
             .child(Extra::child_rule());
     return grammar;

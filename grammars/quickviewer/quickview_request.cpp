@@ -39,7 +39,7 @@ const TagGrammar &Quickview::grammar() {
 const TagGrammar &DimensionQuickview::grammar() {
     static const TagGrammar grammar = TagGrammar()
                                           .value_child("dimension", ValueType::string, Occurs::at_most_once)
-                                          .unbuilt_child("sort", Occurs::at_most_once)
+                                          .child(Plov::WindowSort::child_rule(Occurs::at_most_once))
                                           .child(LimitPopulation::child_rule("population limit"));
     return grammar;
 }

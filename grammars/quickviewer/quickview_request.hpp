@@ -37,6 +37,7 @@
 #include "grammars/parameter_declaration.hpp"
 #include "grammars/parameter_provision.hpp"
 #include "grammars/plov/osprel.hpp"
+#include "grammars/plov/window_operation.hpp"
 #include "grammars/quickviewer/quickview_command.hpp"
 #include "grammars/tag_class.hpp"
 
@@ -144,6 +145,8 @@ public:
     std::optional<std::string> dimension(const ParameterContext &context) const {
         return _optional_child_text("dimension", context);
     }
+    // The first "sort" child, or null.
+    std::unique_ptr<Plov::WindowSort> sort() const { return _first_child<Plov::WindowSort>(); }
     std::vector<std::unique_ptr<LimitPopulation>> population_limits() const { return _children_of<LimitPopulation>(); }
 };
 

@@ -21,6 +21,10 @@ const char *request_text = "quickview-set-request {\n"
                            "    }\n"
                            "    dimension-quickview \"Region\" label=\"$(year)\" all-values=true {\n"
                            "      dimension \"Region_$(year)\"\n"
+                           "      sort {\n"
+                           "        column \"Region\" reverse=true\n"
+                           "        column \"City\"\n"
+                           "      }\n"
                            "      alias \"Area $(year)\"\n"
                            "      alias \"Zone\"\n"
                            "      keep keep-unknown=false {\n"
@@ -75,6 +79,8 @@ TEST(QuickviewRequest, ReadsTheRequest) {
     EXPECT_EQ(dimension.all_values(), true);
     EXPECT_EQ(dimension.single_selection(), std::nullopt);
     EXPECT_EQ(dimension.dimension(context), "Region_2024");
+    ASSERT_NE(dimension.sort(), nullptr);
+    EXPECT_EQ(dimension.sort()->columns().size(), 2u);
     std::vector<std::unique_ptr<Alias>> aliases = dimension.aliases();
     ASSERT_EQ(aliases.size(), 2u);
     EXPECT_EQ(aliases[0]->alias(context), "Area 2024");
@@ -162,6 +168,7 @@ TEST(QuickviewRequest, AccessorsOnTagsThatDidNotValidate) {
     // Dimension quickviews without a dimension child read none.
     const SDLTag plain = parse_tag("dimension-quickview \"d\"\n");
     EXPECT_EQ(DimensionQuickview::from_tag(plain)->dimension(context), std::nullopt);
+    EXPECT_EQ(DimensionQuickview::from_tag(plain)->sort(), nullptr);
     EXPECT_EQ(QuickviewSet::from_tag(parse_tag("quickview-set\n"))->osprel(), nullptr);
     EXPECT_EQ(ListQuickview::from_tag(parse_tag("list-quickview \"l\"\n"))->list_values(), nullptr);
 }

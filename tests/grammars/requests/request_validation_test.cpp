@@ -233,6 +233,7 @@ const std::vector<Case> &cases() {
          "  dimension 5\n"                                                                  // 5
          "  default-range 3\n"                                                              // 6
          "  alias\n"                                                                        // 7
+         "  sort 1\n"                                                                       // 8
          "}\n",
          false,
          {{'E', "Invalid type for 'name' value, expected string but got integer", "t.sdl:1"},
@@ -246,8 +247,14 @@ const std::vector<Case> &cases() {
           {'E', "Not enough values for 'dimension' tag", "t.sdl:4"},
           {'E', "Invalid type for 'dimension' tag, expected string but got integer", "t.sdl:1"},
           {'W', "Duplicate 'dimension' tag", "t.sdl:5"},
+          {'E', "Too many values for 'sort'", "t.sdl:8"},
           {'E', "Too many values for 'remove'", "t.sdl:3"},
           {'W', "Unexpected tag 'other' for 'dimension-quickview'", "t.sdl:2"}}},
+        {"two sorts: both validated by the window sort's class, the second a duplicate", as<DimensionQuickview>(),
+         "dimension-quickview \"d\" {\n  sort {\n    column \"a\" reverse=1\n  }\n  sort\n  other\n}\n", false,
+         {{'E', "Invalid type for 'reverse' attribute, expected boolean but got integer", "t.sdl:3"},
+          {'W', "Duplicate 'sort' tag", "t.sdl:5"},
+          {'W', "Unexpected tag 'other' for 'dimension-quickview'", "t.sdl:6"}}},
         {"values in a dimension quickview is not validated, only warned", as<Quickview>(),
          "dimension-quickview \"d\" {\n  values 1 2\n}\n", true,
          {{'W', "Unexpected tag 'values' for 'dimension-quickview'", "t.sdl:2"}}},
