@@ -106,6 +106,9 @@ FastGetters::FlexibleColumnSource checked_source(const TableBase &table, unsigne
     return source;
 }
 
+// How many base rows ahead the workers ask for the memory that random accesses will need.
+constexpr std::uint64_t PREFETCH_DISTANCE = 16;
+
 template <class Helper, class RowMap>
 class JoinWorker {
 public:
@@ -126,20 +129,24 @@ JoinColumnsResult JoinWorker<Helper, RowMap>::get_lookup_columns(
     const std::uint32_t n = base.count;
     constexpr std::uint32_t P = JOIN_PARTITIONS;
 
-    // Stage 1: each base row's entry, counted per partition; matched entries marked.
-    LargeArray<std::uint32_t> match_entry(n);
+    // Stage 1: each base row's matches (the run of the map's rows of its entry; a count of 0 for
+    // none), counted per partition; matched entries marked. The filling reads the runs from here
+    // instead of searching again.
+    LargeArray<JoinRef> matches(n);
     std::vector<std::uint64_t> base_counts(P, 0);
     run_partition_tasks(P, *env, [&](std::uint32_t i) {
         const auto [begin, end] = get_partition(i, P, n);
         std::uint64_t count = 0;
         for (std::uint64_t p = begin; p < end; ++p) {
+            if (p + PREFETCH_DISTANCE < end) row_map.prefetch(base.row(static_cast<std::uint32_t>(p + PREFETCH_DISTANCE)));
             const std::uint32_t e = row_map.find(base.row(static_cast<std::uint32_t>(p)));
-            match_entry[p] = e;
             if (e != NO_ENTRY) {
-                count += row_map.entry(e).count;
+                matches[p] = row_map.entry(e);
+                count += matches[p].count;
                 if constexpr (Helper::keeps_unmatched_lookup) row_map.mark(e);
-            } else if constexpr (Helper::keeps_unmatched_base) {
-                ++count;
+            } else {
+                matches[p] = JoinRef{0, 0};
+                if constexpr (Helper::keeps_unmatched_base) ++count;
             }
         }
         base_counts[i] = count;
@@ -233,9 +240,8 @@ JoinColumnsResult JoinWorker<Helper, RowMap>::get_lookup_columns(
                     const void *cells = fill.base_source->cells;
                     Dst *out = static_cast<Dst *>(destination.cells);
                     for (std::uint64_t p = begin; p < end; ++p) {
-                        const std::uint32_t e = match_entry[p];
-                        const std::uint32_t k =
-                            e != NO_ENTRY ? row_map.entry(e).count : (Helper::keeps_unmatched_base ? 1 : 0);
+                        const std::uint32_t matched = matches[p].count;
+                        const std::uint32_t k = matched ? matched : (Helper::keeps_unmatched_base ? 1 : 0);
                         if (k == 0) continue;
                         const Dst value = widen_cell<Src, Dst>(load_cell<Src>(cells, base.row(static_cast<std::uint32_t>(p))));
                         for (std::uint32_t j = 0; j < k; ++j) out[cursor + j] = value;
@@ -248,14 +254,22 @@ JoinColumnsResult JoinWorker<Helper, RowMap>::get_lookup_columns(
                     const void *cells = fill.lookup_source->cells;
                     Dst *out = static_cast<Dst *>(destination.cells);
                     for (std::uint64_t p = begin; p < end; ++p) {
-                        const std::uint32_t e = match_entry[p];
-                        if (e == NO_ENTRY) {
+                        // The cell of a single match ahead (or the run of several matches).
+                        if (p + PREFETCH_DISTANCE < end) {
+                            const JoinRef ahead = matches[p + PREFETCH_DISTANCE];
+                            if (ahead.count == 1)
+                                __builtin_prefetch(static_cast<const Src *>(cells) + ahead.first);
+                            else if (ahead.count > 1)
+                                __builtin_prefetch(map_rows + ahead.first);
+                        }
+                        const JoinRef ref = matches[p];
+                        if (ref.count == 0) {
                             if constexpr (Helper::keeps_unmatched_base) out[cursor++] = null_cell<Dst>();
                             continue;
                         }
-                        const JoinRef ref = row_map.entry(e);
+                        const std::uint32_t *rows_of_match = ref.rows(map_rows);
                         for (std::uint32_t j = 0; j < ref.count; ++j)
-                            out[cursor + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, map_rows[ref.start + j]));
+                            out[cursor + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_match[j]));
                         cursor += ref.count;
                     }
                 });
@@ -282,8 +296,9 @@ JoinColumnsResult JoinWorker<Helper, RowMap>::get_lookup_columns(
                         const void *cells = fill.lookup_source->cells;
                         Dst *out = static_cast<Dst *>(destination.cells);
                         each_leftover([&](const JoinRef &ref, std::uint64_t at) {
+                            const std::uint32_t *rows_of_entry = ref.rows(map_rows);
                             for (std::uint32_t j = 0; j < ref.count; ++j)
-                                out[at + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, map_rows[ref.start + j]));
+                                out[at + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_entry[j]));
                         });
                     });
                 } else {

@@ -208,9 +208,9 @@ RowHashMap::RowHashMap(const TableBase &left_table, const TableBase &right_table
             if (read_backing_integer(reader.source, ra) != read_backing_integer(reader.source, rb)) return false;
         return true;
     };
-    _entry_offsets = LargeArray<std::uint32_t>(std::size_t(n) + 1);
+    _offsets = LargeArray<std::uint32_t>(std::size_t(n) + 1);
     _rows = LargeArray<std::uint32_t>(n);
-    _hashed.build(nullptr, n, hashes.data(), same_key, lookup, _entry_offsets.data(), 0, _rows.data(), env);
+    _hashed.build(nullptr, n, hashes.data(), same_key, lookup, _offsets.data(), 0, _rows.data(), env);
     _entry_count = _hashed.entry_count();
     _walk_ranges = {{0, _entry_count}};
     if (marks) _marks = unset_marks(_entry_count);
@@ -232,12 +232,21 @@ HybridRowMap::HybridRowMap(const TableBase &left_table, const TableBase &right_t
     auto value_of = [&](std::uint32_t position) { return read_backing_integer(_lookup_source, lookup.row(position)); };
     auto is_dense = [&](std::int64_t v) { return static_cast<std::uint64_t>(v) < _dense_limit; };
 
+    // Chunks of the lookup positions. Up to 2^24 positions they are 65,536 long, so that a position
+    // within its chunk and a value within its bucket pack into 32 bits (the scatter then moves half
+    // the bytes); beyond, 64-bit pairs carry the whole position.
+    const bool compact = n <= (std::uint32_t(1) << 24);
+    const std::uint32_t chunks = compact ? std::max<std::uint32_t>(1, (n + 65535) >> 16) : chunk_count(n);
+    auto chunk_range = [&](std::uint32_t c) {
+        return compact ? std::pair<std::uint64_t, std::uint64_t>{std::uint64_t(c) << 16, std::min<std::uint64_t>(n, (std::uint64_t(c) + 1) << 16)}
+                       : get_partition(c, chunks, n);
+    };
+
     // Pass 1: the largest dense value and the number of hashed values, per chunk.
-    const std::uint32_t chunks = chunk_count(n);
     std::vector<std::uint64_t> chunk_max(chunks, 0);
     std::vector<std::uint32_t> chunk_hashed(chunks, 0);
     run_partition_tasks(chunks, env, [&](std::uint32_t c) {
-        const auto [begin, end] = get_partition(c, chunks, n);
+        const auto [begin, end] = chunk_range(c);
         std::uint64_t max = 0;
         std::uint32_t hashed = 0;
         for (std::uint64_t p = begin; p < end; ++p) {
@@ -256,19 +265,20 @@ HybridRowMap::HybridRowMap(const TableBase &left_table, const TableBase &right_t
         hashed += chunk_hashed[c];
     }
     const std::uint64_t dense = n - hashed;
-    const std::uint64_t dense_size = dense ? std::max<std::uint64_t>(2048, std::bit_ceil(max + 1)) : 2048;
+    // The dense part ends after the largest dense value: the slots after it would all be empty.
+    const std::uint64_t dense_size = dense ? max + 1 : 0;
     VANTREL_ASSERT(dense_size + hashed < NO_ENTRY);
     _dense_size = static_cast<std::uint32_t>(dense_size);
 
     // Pass 2: dense values scattered stably into buckets of consecutive values (small enough for a
     // counting sort in cache), hashed positions listed in order.
-    const unsigned bucket_bits = static_cast<unsigned>(std::min<std::uint64_t>(std::countr_zero(dense_size), 16));
+    const unsigned bucket_bits = std::min<unsigned>(16, static_cast<unsigned>(std::bit_width(dense_size)));
     const std::uint64_t bucket_values = std::uint64_t(1) << bucket_bits;
-    const auto buckets = static_cast<std::uint32_t>(dense_size >> bucket_bits);
+    const auto buckets = static_cast<std::uint32_t>((dense_size + bucket_values - 1) >> bucket_bits);
     std::vector<std::uint32_t> starts(std::size_t(chunks) * buckets, 0);
     run_partition_tasks(chunks, env, [&](std::uint32_t c) {
-        const auto [begin, end] = get_partition(c, chunks, n);
-        std::uint32_t *hist = &starts[std::size_t(c) * buckets];
+        const auto [begin, end] = chunk_range(c);
+        std::uint32_t *hist = starts.data() + std::size_t(c) * buckets;
         for (std::uint64_t p = begin; p < end; ++p) {
             const std::int64_t v = value_of(static_cast<std::uint32_t>(p));
             if (is_dense(v)) ++hist[static_cast<std::uint64_t>(v) >> bucket_bits];
@@ -288,57 +298,94 @@ HybridRowMap::HybridRowMap(const TableBase &left_table, const TableBase &right_t
         }
         bucket_start[buckets] = running;
     }
+    // Where each chunk's part of each bucket begins; `starts` becomes where it ends.
+    const std::vector<std::uint32_t> begins = starts;
     std::vector<std::uint32_t> hashed_start(chunks, 0);
     for (std::uint32_t c = 1; c < chunks; ++c) hashed_start[c] = hashed_start[c - 1] + chunk_hashed[c - 1];
-    LargeArray<std::uint64_t> pairs(dense);
     LargeArray<std::uint32_t> hashed_positions(hashed);
-    run_partition_tasks(chunks, env, [&](std::uint32_t c) {
-        const auto [begin, end] = get_partition(c, chunks, n);
-        std::uint32_t *cursor = &starts[std::size_t(c) * buckets];
-        std::uint32_t hashed_cursor = hashed_start[c];
-        for (std::uint64_t p = begin; p < end; ++p) {
-            const std::int64_t v = value_of(static_cast<std::uint32_t>(p));
-            if (is_dense(v)) {
-                const auto u = static_cast<std::uint64_t>(v);
-                pairs[cursor[u >> bucket_bits]++] = ((u & (bucket_values - 1)) << 32) | p;
-            } else {
-                hashed_positions[hashed_cursor++] = static_cast<std::uint32_t>(p);
-            }
-        }
-    });
-
-    // Pass 3: per bucket, a counting sort of its values gives the dense offsets and rows.
-    _entry_offsets = LargeArray<std::uint32_t>(dense_size + hashed + 1);
+    _slots = LargeArray<JoinRef>(dense_size);
     _rows = LargeArray<std::uint32_t>(n);
-    run_partition_tasks(buckets, env, [&](std::uint32_t b) {
-        const std::uint32_t begin = bucket_start[b], end = bucket_start[b + 1];
-        std::vector<std::uint32_t> cursor(bucket_values, 0);
-        for (std::uint32_t i = begin; i < end; ++i) ++cursor[pairs[i] >> 32];
-        std::uint32_t running = begin;
-        std::uint32_t *offsets = &_entry_offsets[std::size_t(b) << bucket_bits];
-        for (std::uint64_t j = 0; j < bucket_values; ++j) {
-            offsets[j] = running;
-            const std::uint32_t count = cursor[j];
-            cursor[j] = running;
-            running += count;
-        }
-        for (std::uint32_t i = begin; i < end; ++i)
-            _rows[cursor[pairs[i] >> 32]++] = lookup.row(static_cast<std::uint32_t>(pairs[i]));
-    });
-    _entry_offsets[dense_size] = static_cast<std::uint32_t>(dense);
+
+    auto build_dense = [&]<class Pair>(std::type_identity<Pair>) {
+        // A pair: the value within its bucket, and the position (within its chunk when compact).
+        constexpr unsigned shift = sizeof(Pair) == 4 ? 16 : 32;
+        LargeArray<Pair> pairs(dense);
+        run_partition_tasks(chunks, env, [&](std::uint32_t c) {
+            const auto [begin, end] = chunk_range(c);
+            std::uint32_t *cursor = starts.data() + std::size_t(c) * buckets;
+            std::uint32_t hashed_cursor = hashed_start[c];
+            for (std::uint64_t p = begin; p < end; ++p) {
+                const std::int64_t v = value_of(static_cast<std::uint32_t>(p));
+                if (is_dense(v)) {
+                    const auto u = static_cast<std::uint64_t>(v);
+                    const std::uint64_t position = sizeof(Pair) == 4 ? p - begin : p;
+                    pairs[cursor[u >> bucket_bits]++] = static_cast<Pair>(((u & (bucket_values - 1)) << shift) | position);
+                } else {
+                    hashed_positions[hashed_cursor++] = static_cast<std::uint32_t>(p);
+                }
+            }
+        });
+
+        // Pass 3: per bucket, a counting sort of its values gives the dense slots and rows.
+        run_partition_tasks(buckets, env, [&](std::uint32_t b) {
+            const std::uint64_t first_value = std::uint64_t(b) << bucket_bits;
+            const std::uint64_t values = std::min(bucket_values, dense_size - first_value);
+            // Every pair of the bucket with its position, chunk after chunk (their order).
+            auto each_pair = [&](auto &&f) {
+                for (std::uint32_t c = 0; c < chunks; ++c) {
+                    const std::size_t at = std::size_t(c) * buckets + b;
+                    const std::uint64_t chunk_first = chunk_range(c).first;
+                    for (std::uint32_t i = begins[at]; i < starts[at]; ++i) {
+                        const Pair pair = pairs[i];
+                        const std::uint64_t position =
+                            sizeof(Pair) == 4 ? chunk_first + (pair & 0xFFFF) : (pair & 0xFFFFFFFFu);
+                        f(static_cast<std::uint32_t>(pair >> shift), static_cast<std::uint32_t>(position));
+                    }
+                }
+            };
+            std::vector<std::uint32_t> cursor(values, 0);
+            each_pair([&](std::uint32_t value, std::uint32_t) { ++cursor[value]; });
+            std::uint32_t running = bucket_start[b];
+            JoinRef *slots = &_slots[first_value];
+            for (std::uint64_t j = 0; j < values; ++j) {
+                slots[j] = JoinRef{running, cursor[j]};
+                const std::uint32_t count = cursor[j];
+                cursor[j] = running;
+                running += count;
+            }
+            each_pair([&](std::uint32_t value, std::uint32_t position) { _rows[cursor[value]++] = lookup.row(position); });
+            // A slot of one row holds the row itself.
+            for (std::uint64_t j = 0; j < values; ++j)
+                if (slots[j].count == 1) slots[j].first = _rows[slots[j].first];
+        });
+    };
+    if (compact)
+        build_dense(std::type_identity<std::uint32_t>{});
+    else
+        build_dense(std::type_identity<std::uint64_t>{});
 
     // The hashed part: entries after the dense ones, rows after the dense rows.
+    _hashed_offsets = LargeArray<std::uint32_t>(hashed + 1);
+    _hashed_offsets[0] = static_cast<std::uint32_t>(dense);
     if (hashed) {
         const LargeArray<std::uint64_t> hashes = hash_positions(static_cast<std::uint32_t>(hashed), env, [&](std::uint32_t i) {
             return combine_row_hash(0, static_cast<std::uint64_t>(value_of(hashed_positions[i])));
         });
         _hashed.build(hashed_positions.data(), static_cast<std::uint32_t>(hashed), hashes.data(),
                       [&](std::uint32_t a, std::uint32_t b) { return value_of(a) == value_of(b); }, lookup,
-                      &_entry_offsets[dense_size], static_cast<std::uint32_t>(dense), _rows.data(), env);
+                      _hashed_offsets.data(), static_cast<std::uint32_t>(dense), _rows.data(), env);
     }
     _entry_count = _dense_size + _hashed.entry_count();
     _walk_ranges = {{0, _dense_size}, {_dense_size, _entry_count}};
     if (marks) _marks = unset_marks(_entry_count);
+}
+
+std::uint32_t HybridRowMap::_find_hashed(std::int64_t v) const {
+    if (_hashed.entry_count() == 0) return NO_ENTRY;
+    const std::uint32_t e = _hashed.find(combine_row_hash(0, static_cast<std::uint64_t>(v)), [&](std::uint32_t r) {
+        return read_backing_integer(_lookup_source, r) == v;
+    });
+    return e == NO_ENTRY ? NO_ENTRY : e + _dense_size;
 }
 
 } // namespace Vantrel::Table

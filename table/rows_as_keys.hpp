@@ -130,10 +130,16 @@ private:
 // No entry of a row map.
 inline constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFFu;
 
-// The rows of one entry: a run of the map's row array.
+// The rows of one entry. An entry of one row holds that row itself (most keys occur once, and
+// the row is then found without a second memory access); an entry of several rows holds where
+// its run begins in the map's row array.
 struct JoinRef {
-    std::uint32_t start = 0;
+    // The row when count is 1, else the start of the run in the map's rows.
+    std::uint32_t first = 0;
     std::uint32_t count = 0;
+
+    // The entry's rows, given the map's row array. The pointer may point into this object.
+    const std::uint32_t *rows(const std::uint32_t *map_rows) const { return count == 1 ? &first : map_rows + first; }
 };
 
 // The lookup side as the map sees it: a table (the lookup key table) and the lookup rows in add
@@ -145,15 +151,14 @@ struct LookupRows {
     std::uint32_t row(std::uint32_t position) const { return working_set ? (*working_set)[position] : position; }
 };
 
-// The content every row map shares: the entries, the rows of each, in one array, and the
-// matched marks of a full outer join.
+// The content every row map shares: the rows of all entries, entry after entry, each entry's in
+// add order, and the matched marks of a full outer join.
 class RowMapStorage {
 public:
-    // Entries 0 .. entry_count() - 1; an empty entry (a dense slot without rows) counts as absent.
+    // Entries 0 .. entry_count() - 1; an entry without rows (a dense slot no key value took)
+    // counts as absent.
     std::uint32_t entry_count() const { return _entry_count; }
-    JoinRef entry(std::uint32_t e) const { return {_entry_offsets[e], _entry_offsets[e + 1] - _entry_offsets[e]}; }
     const std::uint32_t *rows() const { return _rows.data(); }
-    std::uint32_t row_total() const { return static_cast<std::uint32_t>(_rows.size()); }
 
     // The matched marks exist only when the map was made with them (full outer joins). Marks go
     // from unset to set only, with relaxed atomic stores from any thread; they are read once
@@ -166,9 +171,13 @@ public:
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> &walk_ranges() const { return _walk_ranges; }
 
 protected:
+    // The entry of a run of offsets (entries whose runs lie in _rows, delimited by offsets).
+    JoinRef _entry_of_offsets(const std::uint32_t *offsets, std::uint32_t e) const {
+        const std::uint32_t count = offsets[e + 1] - offsets[e];
+        return {count == 1 ? _rows[offsets[e]] : offsets[e], count};
+    }
+
     std::uint32_t _entry_count = 0;
-    // entry_count + 1 offsets into _rows.
-    LargeArray<std::uint32_t> _entry_offsets;
     LargeArray<std::uint32_t> _rows;
     LargeArray<std::uint8_t> _marks;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> _walk_ranges;
@@ -246,6 +255,11 @@ public:
         });
     }
 
+    JoinRef entry(std::uint32_t e) const { return _entry_of_offsets(_offsets.data(), e); }
+
+    // Nothing to bring close ahead of a find that first hashes the row.
+    void prefetch(std::uint32_t) const {}
+
 private:
     struct KeyComparer {
         FastGetters::BackingIntegerComparer comparer;
@@ -256,6 +270,8 @@ private:
     KeyReaders _lookup_readers;
     KeyReaders _base_readers;
     boost::container::small_vector<KeyComparer, 5> _comparers;
+    // entry_count + 1 offsets into the rows.
+    LargeArray<std::uint32_t> _offsets;
     detail::HashedEntries _hashed;
 };
 
@@ -273,18 +289,24 @@ public:
     HybridRowMap(const TableBase &left_table, const TableBase &right_table, const LookupKey &lookup_key,
                  const LookupRows &lookup, bool marks, const Env &env);
 
-    std::uint32_t find(std::uint32_t base_row) const {
+    [[gnu::always_inline]] std::uint32_t find(std::uint32_t base_row) const {
         const std::int64_t v = read_backing_integer(_base_source, base_row);
-        if (static_cast<std::uint64_t>(v) < _dense_limit) {
+        if (static_cast<std::uint64_t>(v) < _dense_limit) [[likely]] {
             if (static_cast<std::uint64_t>(v) >= _dense_size) return NO_ENTRY;
             const auto e = static_cast<std::uint32_t>(v);
-            return _entry_offsets[e + 1] != _entry_offsets[e] ? e : NO_ENTRY;
+            return _slots[e].count ? e : NO_ENTRY;
         }
-        if (_hashed.entry_count() == 0) return NO_ENTRY;
-        const std::uint32_t e = _hashed.find(combine_row_hash(0, static_cast<std::uint64_t>(v)), [&](std::uint32_t r) {
-            return read_backing_integer(_lookup_source, r) == v;
-        });
-        return e == NO_ENTRY ? NO_ENTRY : e + _dense_size;
+        return _find_hashed(v);
+    }
+
+    JoinRef entry(std::uint32_t e) const {
+        return e < _dense_size ? _slots[e] : _entry_of_offsets(_hashed_offsets.data(), e - _dense_size);
+    }
+
+    // Asks the processor to bring the base row's dense slot close, ahead of its find.
+    void prefetch(std::uint32_t base_row) const {
+        const std::int64_t v = read_backing_integer(_base_source, base_row);
+        if (static_cast<std::uint64_t>(v) < _dense_size) __builtin_prefetch(&_slots[static_cast<std::size_t>(v)]);
     }
 
     std::uint64_t dense_limit() const { return _dense_limit; }
@@ -292,10 +314,16 @@ public:
     std::uint32_t dense_size() const { return _dense_size; }
 
 private:
+    std::uint32_t _find_hashed(std::int64_t v) const;
+
     FastGetters::FlexibleColumnSource _lookup_source;
     FastGetters::FlexibleColumnSource _base_source;
     std::uint64_t _dense_limit = 0;
     std::uint32_t _dense_size = 0;
+    // Entry v of the dense part: the rows with key value v (none: count 0).
+    LargeArray<JoinRef> _slots;
+    // The hashed entries' offsets into the rows (after the dense part's rows).
+    LargeArray<std::uint32_t> _hashed_offsets;
     detail::HashedEntries _hashed;
 };
 
