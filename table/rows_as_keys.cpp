@@ -232,10 +232,10 @@ HybridRowMap::HybridRowMap(const TableBase &left_table, const TableBase &right_t
     auto value_of = [&](std::uint32_t position) { return read_backing_integer(_lookup_source, lookup.row(position)); };
     auto is_dense = [&](std::int64_t v) { return static_cast<std::uint64_t>(v) < _dense_limit; };
 
-    // Chunks of the lookup positions. Up to 2^24 positions they are 65,536 long, so that a position
+    // Chunks of the lookup positions. Up to 2^24 positions (compact_pair_rows) they are 65,536 long, so that a position
     // within its chunk and a value within its bucket pack into 32 bits (the scatter then moves half
     // the bytes); beyond, 64-bit pairs carry the whole position.
-    const bool compact = n <= (std::uint32_t(1) << 24);
+    const bool compact = n <= detail::compact_pair_rows;
     const std::uint32_t chunks = compact ? std::max<std::uint32_t>(1, (n + 65535) >> 16) : chunk_count(n);
     auto chunk_range = [&](std::uint32_t c) {
         return compact ? std::pair<std::uint64_t, std::uint64_t>{std::uint64_t(c) << 16, std::min<std::uint64_t>(n, (std::uint64_t(c) + 1) << 16)}

@@ -185,6 +185,10 @@ protected:
 
 namespace detail {
 
+// Up to this many lookup rows a HybridRowMap is filled with 32-bit scatter pairs, beyond with
+// 64-bit ones. Tests lower it to reach the second road with small tables.
+inline std::uint32_t compact_pair_rows = std::uint32_t(1) << 24;
+
 // The hashed entries of a row map: the lookup positions grouped by key, the groups found again
 // by the hash of a base row and a test of its key against a group's first row. Built in a fixed
 // number of partitions by the hash's top bits; within a partition the groups and their rows keep

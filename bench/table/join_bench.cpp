@@ -1,9 +1,10 @@
 // Hash joins of two tables of ten million rows each on random 32-bit integer keys in
 // 0 .. 10,000,000 (so every row finds about one match), output the key and one value column of
-// each side, beside a plain oneTBB hash join of the same keys over std::vectors (a concurrent
-// multimap filled in parallel, then counting, offsets and filling in parallel). The join runs
-// under the request's thread limit (16 and 1) with the process-wide parallelism control in place;
-// releasing the results is not timed. Each case reports the best of a few runs.
+// each side, beside a plain oneTBB hash join of the same keys over std::vectors (a partitioned
+// hash join: both sides scattered by key hash, then std::unordered_multimaps per partition, probed
+// to count and to fill, all in parallel). The join runs under the request's thread limit (16 and
+// 1) with the process-wide parallelism control in place; releasing the results is not timed. Each
+// case reports the best of a few runs.
 #include "table/join.hpp"
 #include "table/raw_table.hpp"
 
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/concurrent_unordered_map.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 using namespace Vantrel;
@@ -95,41 +96,75 @@ void BM_Join(benchmark::State &state) {
 // Arguments: the thread limit, the join type (2 inner, 3 full outer).
 BENCHMARK(BM_Join)->ArgNames({"threads", "type"})->Args({16, 2})->Args({16, 3})->Args({1, 2})->Apply(best_of_runs);
 
-// The plain join: a concurrent multimap of the right keys filled in parallel, then per block of
-// left rows the number of matches, the offsets, and the output vectors filled in parallel.
+// The partition of a key in the plain join: the top byte of a multiplicative hash.
+std::uint32_t partition_of(std::int32_t key) {
+    return static_cast<std::uint32_t>((static_cast<std::uint32_t>(key) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+// A plain partitioned hash join over std::vectors: both sides scattered by key hash into 256
+// partitions (counts per block, offsets, scatter, all in parallel), then per partition an
+// std::unordered_multimap of the right rows probed by the left rows, once to count and once to
+// fill the output vectors at their offsets.
 void BM_PlainTbbJoin(benchmark::State &state) {
     parallelism();
     const Side &left = left_side(), &right = right_side();
     oneapi::tbb::task_arena arena(static_cast<int>(state.range(0)));
-    constexpr std::uint32_t BLOCK = 16384;
+    constexpr std::uint32_t PARTS = 256, BLOCK = 65536;
     const std::uint32_t blocks = (ROWS + BLOCK - 1) / BLOCK;
     std::uint64_t rows = 0;
     for (auto _ : state) {
         std::vector<std::int32_t> out_key, out_left, out_right;
         arena.execute([&] {
-            oneapi::tbb::concurrent_unordered_multimap<std::int32_t, std::uint32_t> map(ROWS);
-            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::uint32_t>(0, ROWS),
-                                      [&](const oneapi::tbb::blocked_range<std::uint32_t> &range) {
-                                          for (std::uint32_t r = range.begin(); r != range.end(); ++r)
-                                              map.emplace(right.keys[r], r);
-                                      });
-            std::vector<std::uint64_t> counts(blocks + 1, 0);
-            oneapi::tbb::parallel_for(std::uint32_t(0), blocks, [&](std::uint32_t b) {
+            // Scatter of one side: (key, row) pairs grouped by partition; part_start per partition.
+            auto scatter = [&](const Side &side, std::vector<std::pair<std::int32_t, std::uint32_t>> &pairs,
+                               std::vector<std::uint64_t> &part_start) {
+                std::vector<std::uint64_t> counts(std::size_t(blocks) * PARTS, 0);
+                oneapi::tbb::parallel_for(std::uint32_t(0), blocks, [&](std::uint32_t b) {
+                    for (std::uint32_t r = b * BLOCK; r < std::min(ROWS, (b + 1) * BLOCK); ++r)
+                        ++counts[std::size_t(b) * PARTS + partition_of(side.keys[r])];
+                });
+                part_start.assign(PARTS + 1, 0);
+                std::uint64_t running = 0;
+                for (std::uint32_t p = 0; p < PARTS; ++p) {
+                    part_start[p] = running;
+                    for (std::uint32_t b = 0; b < blocks; ++b) {
+                        const std::uint64_t n = counts[std::size_t(b) * PARTS + p];
+                        counts[std::size_t(b) * PARTS + p] = running;
+                        running += n;
+                    }
+                }
+                part_start[PARTS] = running;
+                pairs.resize(ROWS);
+                oneapi::tbb::parallel_for(std::uint32_t(0), blocks, [&](std::uint32_t b) {
+                    for (std::uint32_t r = b * BLOCK; r < std::min(ROWS, (b + 1) * BLOCK); ++r)
+                        pairs[counts[std::size_t(b) * PARTS + partition_of(side.keys[r])]++] = {side.keys[r], r};
+                });
+            };
+            std::vector<std::pair<std::int32_t, std::uint32_t>> lpairs, rpairs;
+            std::vector<std::uint64_t> lstart, rstart;
+            scatter(left, lpairs, lstart);
+            scatter(right, rpairs, rstart);
+            std::vector<std::unordered_multimap<std::int32_t, std::uint32_t>> maps(PARTS);
+            std::vector<std::uint64_t> out_start(PARTS + 1, 0);
+            oneapi::tbb::parallel_for(std::uint32_t(0), PARTS, [&](std::uint32_t p) {
+                auto &map = maps[p];
+                map.reserve(rstart[p + 1] - rstart[p]);
+                for (std::uint64_t i = rstart[p]; i < rstart[p + 1]; ++i) map.emplace(rpairs[i].first, rpairs[i].second);
                 std::uint64_t n = 0;
-                for (std::uint32_t r = b * BLOCK; r < std::min(ROWS, (b + 1) * BLOCK); ++r) n += map.count(left.keys[r]);
-                counts[b + 1] = n;
+                for (std::uint64_t i = lstart[p]; i < lstart[p + 1]; ++i) n += map.count(lpairs[i].first);
+                out_start[p + 1] = n;
             });
-            std::partial_sum(counts.begin(), counts.end(), counts.begin());
-            out_key.resize(counts[blocks]);
-            out_left.resize(counts[blocks]);
-            out_right.resize(counts[blocks]);
-            oneapi::tbb::parallel_for(std::uint32_t(0), blocks, [&](std::uint32_t b) {
-                std::uint64_t at = counts[b];
-                for (std::uint32_t r = b * BLOCK; r < std::min(ROWS, (b + 1) * BLOCK); ++r) {
-                    const auto [first, last] = map.equal_range(left.keys[r]);
+            std::partial_sum(out_start.begin(), out_start.end(), out_start.begin());
+            out_key.resize(out_start[PARTS]);
+            out_left.resize(out_start[PARTS]);
+            out_right.resize(out_start[PARTS]);
+            oneapi::tbb::parallel_for(std::uint32_t(0), PARTS, [&](std::uint32_t p) {
+                std::uint64_t at = out_start[p];
+                for (std::uint64_t i = lstart[p]; i < lstart[p + 1]; ++i) {
+                    const auto [first, last] = maps[p].equal_range(lpairs[i].first);
                     for (auto it = first; it != last; ++it, ++at) {
-                        out_key[at] = left.keys[r];
-                        out_left[at] = left.values[r];
+                        out_key[at] = lpairs[i].first;
+                        out_left[at] = left.values[lpairs[i].second];
                         out_right[at] = right.values[it->second];
                     }
                 }

@@ -481,6 +481,12 @@ TEST(JoinLarge, AgainstAPlainMultimapJoin) {
                                 {{LookupKey{0, 0}, Name("k")}}, {"l", "r"}, false, false, type, &one);
         const RawTable b = run_join(left, right, {{LookupKey{0, 0}, Name("k")}}, {"l", "r"}, type);
         for (unsigned c = 0; c < 3; ++c) EXPECT_EQ(cell_bits(a.column(c)), cell_bits(b.column(c)));
+        // The dense slots filled through 64-bit scatter pairs (the road of more than 2^24 lookup
+        // rows) hold the same.
+        Table::detail::compact_pair_rows = 0;
+        const RawTable wide = run_join(left, right, {{LookupKey{0, 0}, Name("k")}}, {"l", "r"}, type);
+        Table::detail::compact_pair_rows = std::uint32_t(1) << 24;
+        for (unsigned c = 0; c < 3; ++c) EXPECT_EQ(cell_bits(wide.column(c)), cell_bits(b.column(c)));
         std::vector<std::pair<std::int64_t, std::int64_t>> got;
         const std::vector<std::int64_t> l = ints(b.column(1)), r = ints(b.column(2));
         for (std::size_t i = 0; i < l.size(); ++i) got.emplace_back(l[i], r[i]);
