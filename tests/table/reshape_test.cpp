@@ -215,6 +215,11 @@ TEST(Expand, Refusals) {
     const RawColumn to = cells_column<std::int32_t>("E", integer_type(4, true), {1000000001, 5});
     EXPECT_EQ(error_text([&] { expand(origin, from, to, Name("V"), {}, WorkingSetContainer(2u)); }),
               "This `expand` would add 1000000001 rows. This is above the safety limit of one billion rows.");
+    // The whole range of 8-byte values: the exact count, beyond 64-bit signed arithmetic.
+    const RawColumn low = cells_column<std::int64_t>("S", integer_type(8, true), {INT64_MIN + 2});
+    const RawColumn high = cells_column<std::int64_t>("E", integer_type(8, true), {INT64_MAX});
+    EXPECT_EQ(error_text([&] { expand(origin, low, high, Name("V"), {}, WorkingSetContainer(1u)); }),
+              "This `expand` would add 18446744073709551613 rows. This is above the safety limit of one billion rows.");
     const RawColumn to_limit = cells_column<std::int32_t>("E", integer_type(4, true), {1000000001, 6});
     EXPECT_EQ(error_text([&] { expand(origin, from, to_limit, Name("V"), {}, WorkingSetContainer(2u)); }),
               "This `expand` would add 1000000002 rows. This is above the safety limit of one billion rows.");
