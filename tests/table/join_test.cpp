@@ -384,6 +384,14 @@ TEST(JoinRules, NoKeysIsTheCrossProduct) {
     EXPECT_EQ(ints(out.column(1)), (std::vector<std::int64_t>{7, 8, 7, 8, 7, 8}));
 }
 
+TEST(JoinRules, TimedAsJoinCompleted) {
+    const Tables t = sales_tables();
+    const std::vector<std::string> names = table_test::timer_names(
+        [&] { run_join(t.left, t.right, {{LookupKey{0, 0}, Name("Id")}}, {"Note"}, JoinType::Inner); });
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "Join completed.");
+}
+
 TEST(JoinRules, SummariesChangeNothing) {
     const Tables t = sales_tables();
     const RawTable a = join(t.left, nullptr, t.right, nullptr, LookupSummary::first, LookupSummary::strict,
