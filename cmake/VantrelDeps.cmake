@@ -8,3 +8,4 @@ find_package(Boost 1.81 EXACT REQUIRED COMPONENTS filesystem regex date_time chr
 find_package(TBB REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)

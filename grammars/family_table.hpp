@@ -24,6 +24,11 @@
 // built yet has no casts: its keyword is still accepted by the keyword tests (a parent neither
 // calls it unexpected nor an unknown member), but casting it raises, and validating it as a
 // child reports, "Tag '%s' is not supported yet". Adding the class means filling its row.
+//
+// A family may instead build one table per level of its tree (each in the order of that level's
+// own messages, where the levels' orders differ) from one list of the rows of its built classes:
+// the DFG families do (dfg_family.hpp). Such a table may make casting a keyword without a class an
+// internal error rather than a fault of the document (`Unbuilt::internal_error`).
 #pragma once
 
 #include "grammars/grammar_messages.hpp"
@@ -63,7 +68,14 @@ public:
         bool in_owning_message = true;
     };
 
-    explicit FamilyTable(std::vector<Row> rows) : _rows(std::move(rows)) {}
+    // What casting (or validating as a child) a keyword of a row without casts gives.
+    enum class Unbuilt : std::uint8_t {
+        not_supported,  // SDLError "Tag '%s' is not supported yet" (reported as an error by `validate`)
+        internal_error, // InternalError "No tag class for '%s' yet", from `validate` too
+    };
+
+    explicit FamilyTable(std::vector<Row> rows, Unbuilt unbuilt = Unbuilt::not_supported)
+        : _rows(std::move(rows)), _unbuilt(unbuilt) {}
 
     const std::vector<Row> &rows() const { return _rows; }
 
@@ -92,7 +104,7 @@ public:
     std::unique_ptr<F> view_cast(const SDL::SDLTag &tag, KindRange range) const {
         const Row *row = find(tag.name(), range);
         if (!row) throw SDLError(tag.origin(), invalid_tag_message(tag.name(), range, false));
-        if (!row->view) throw SDLError(tag.origin(), Messages::fill(Messages::unbuilt_tag, {tag.name()}));
+        if (!row->view) _throw_unbuilt(tag);
         return _down<F>(row->view(tag));
     }
     // The owning cast of a level F: the tag is moved into the new object.
@@ -100,7 +112,7 @@ public:
     std::unique_ptr<F> owning_cast(SDL::SDLTag &&tag, KindRange range) const {
         const Row *row = find(tag.name(), range);
         if (!row) throw SDLError(tag.origin(), invalid_tag_message(tag.name(), range, true));
-        if (!row->own) throw SDLError(tag.origin(), Messages::fill(Messages::unbuilt_tag, {tag.name()}));
+        if (!row->own) _throw_unbuilt(tag);
         return _down<F>(row->own(std::move(tag)));
     }
     // Casts a child of the range and validates it; a child whose class is not built yet is
@@ -109,6 +121,7 @@ public:
         const Row *row = find(tag.name(), range);
         if (!row) throw SDLError(tag.origin(), invalid_tag_message(tag.name(), range, false));
         if (!row->view) {
+            if (_unbuilt == Unbuilt::internal_error) _throw_unbuilt(tag);
             logger.error(tag.origin(), Messages::fill(Messages::unbuilt_tag, {tag.name()}));
             return false;
         }
@@ -116,6 +129,12 @@ public:
     }
 
 private:
+    [[noreturn]] void _throw_unbuilt(const SDL::SDLTag &tag) const {
+        if (_unbuilt == Unbuilt::internal_error)
+            throw VANTREL_INTERNAL_ERROR("No tag class for '" + tag.name() + "' yet");
+        throw SDLError(tag.origin(), Messages::fill(Messages::unbuilt_tag, {tag.name()}));
+    }
+
     template <class F>
     static std::unique_ptr<F> _down(std::unique_ptr<Root> object) {
         // The row's kind lies in F's range, so the object is an F.
@@ -123,6 +142,7 @@ private:
     }
 
     std::vector<Row> _rows;
+    Unbuilt _unbuilt;
 };
 
 // The row of a built class C (a TagClass with `keyword`, `kind_number` and `cast_exact`): its

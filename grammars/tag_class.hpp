@@ -86,6 +86,27 @@ concept TableFamily = requires {
     F::kinds;
 };
 
+// The classes a family's `visit` serves: F::Members, a std::tuple (families that keep the list
+// under another name specialize this).
+template <class F>
+struct FamilyMembers {
+    using type = typename F::Members;
+};
+
+// The keyword test and casts of a class F whose keywords and casts come from a table: a level of a
+// table family, or a class with subclasses that declares a table of its own (F::family_table() and
+// F::kinds).
+template <class F>
+struct TableCasts {
+    static bool is_keyword(const std::string &name) { return F::family_table().accepts(name, F::kinds); }
+    static std::unique_ptr<F> view(const SDL::SDLTag &tag) {
+        return F::family_table().template view_cast<F>(tag, F::kinds);
+    }
+    static std::unique_ptr<F> own(SDL::SDLTag &&tag) {
+        return F::family_table().template owning_cast<F>(std::move(tag), F::kinds);
+    }
+};
+
 // The members of the tuple whose kinds lie in F's range (all of them for other families).
 template <class F, class Tuple>
 struct MembersOf;
@@ -224,6 +245,22 @@ public:
                                      occurs};
     }
 
+    // The builder of every class: a new tag of the keyword holding the values, the attributes
+    // and the children, in order, which the class must accept (AssertionFailureError otherwise).
+    // A child is an object of a tag class, whose tag is moved in (it must own its tag:
+    // InternalError "sdl not owned" otherwise), or a plain SDLTag (for children that have no class
+    // of their own). Classes whose content has a natural typed form offer a `create` of their
+    // own beside it.
+    template <class... Children>
+    static std::unique_ptr<D> build(std::vector<SDL::SDLValue> values = {},
+                                    std::vector<SDL::SDLAttribute> attributes = {}, Children &&...children) {
+        SDL::SDLTag tag = _new_tag();
+        for (SDL::SDLValue &value : values) tag.add_value(std::move(value));
+        for (SDL::SDLAttribute &attribute : attributes) tag.set_attribute(std::move(attribute));
+        (tag.add_child(_child_tag(std::forward<Children>(children))), ...);
+        return _built(std::move(tag));
+    }
+
 protected:
     // A new tag named by the keyword, for builders.
     static SDL::SDLTag _new_tag(Origin origin = Origin()) { return SDL::SDLTag(std::move(origin), D::keyword); }
@@ -236,12 +273,20 @@ protected:
     }
 
 private:
+    template <class C>
+    static SDL::SDLTag _child_tag(std::unique_ptr<C> &&child) {
+        return child->release();
+    }
+    static SDL::SDLTag _child_tag(SDL::SDLTag &&child) { return std::move(child); }
+
     static void _check_name(const SDL::SDLTag &tag) {
         if (tag.name() != D::keyword)
             throw SDLError(tag.origin(), Messages::fill(Messages::invalid_tag, {tag.name(), D::keyword}));
     }
+    // Validates the child as the class that D's cast makes of it (a class whose casts accept
+    // several keywords makes the subclass of the child's keyword).
     static bool _validate_child(const SDL::SDLTag &tag, const TagLogger &logger) {
-        return D(tag).try_validate(logger);
+        return D::from_tag(tag)->try_validate(logger);
     }
 };
 
@@ -257,7 +302,7 @@ public:
 
     static bool is_keyword(const std::string &name) {
         if constexpr (detail::TableFamily<F>)
-            return F::family_table().accepts(name, F::kinds);
+            return detail::TableCasts<F>::is_keyword(name);
         else
             return detail::MemberList<typename F::Members>::is_keyword(name);
     }
@@ -284,7 +329,7 @@ public:
     // View cast to the first member that accepts the name.
     static std::unique_ptr<F> from_tag(const SDL::SDLTag &tag) {
         if constexpr (detail::TableFamily<F>) {
-            return F::family_table().template view_cast<F>(tag, F::kinds);
+            return detail::TableCasts<F>::view(tag);
         } else {
             std::unique_ptr<F> ret = detail::MemberList<typename F::Members>::template cast<F>(tag);
             if (!ret) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
@@ -294,7 +339,7 @@ public:
     // Owning cast.
     static std::unique_ptr<F> from_tag(SDL::SDLTag &&tag) {
         if constexpr (detail::TableFamily<F>) {
-            return F::family_table().template owning_cast<F>(std::move(tag), F::kinds);
+            return detail::TableCasts<F>::own(std::move(tag));
         } else {
             if (!is_keyword(tag.name())) throw SDLError(tag.origin(), invalid_tag_message(tag.name()));
             return detail::MemberList<typename F::Members>::template cast<F>(std::move(tag));
@@ -307,7 +352,7 @@ public:
     // InternalError "<family> _kind" when the kind number matches no member.
     template <class Visitor>
     decltype(auto) visit(Visitor &&visitor) const {
-        using Served = typename detail::MembersOf<F, typename F::Members>::type;
+        using Served = typename detail::MembersOf<F, typename detail::FamilyMembers<F>::type>::type;
         return _visit(visitor, static_cast<Served *>(nullptr));
     }
 

@@ -72,8 +72,7 @@ void ColumnDefinition::set_time_zone(const std::optional<std::string> &zone) {
 void ColumnDefinition::set_masked(const bool &masked) { detail::set_flag_child(_mutable_tag(), "masked", masked); }
 
 void ColumnDefinition::add_custom_property(const std::string &name, const SDLValue &value) {
-    std::unique_ptr<CustomProperty> property = CustomProperty::create(name, value);
-    _mutable_tag().insert_child(detail::after_last(sdl(), &CustomProperty::is_keyword), property->release());
+    detail::add_custom_property(_mutable_tag(), name, value);
 }
 
 void ColumnDefinition::_init(SDL::SDLTag &tag, const std::string &name) { tag.add_value(SDLValue(Origin(), name)); }

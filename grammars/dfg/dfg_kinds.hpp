@@ -161,6 +161,52 @@ inline constexpr std::array<std::string_view, 10> non_plugin_data_input_keywords
 inline constexpr std::array<std::string_view, 3> sql_input_keywords{"odbc-input", "pgsql-input", "sqlite-input"};
 inline constexpr std::array<std::string_view, 2> text_input_keywords{"text-input", "list-input"};
 
+// ---- data generators (the child of a "datagen-input" column that says how its values are drawn)
+
+struct GeneratorKind {
+    static constexpr std::uint32_t generator = 0, city = 1, date = 2, datetime = 3, double_ = 4, first_name = 5,
+                                   fixed100 = 6, integer = 7, last_name = 8, name = 9, sequence = 10, state = 11,
+                                   string = 12, word = 13;
+};
+
+inline constexpr std::array<KindInfo, 14> generator_kinds{{
+    {0, 13, "DatagenGenerator", ""},
+    {1, 1, "DatagenCity", "city"},
+    {2, 2, "DatagenDate", "date"},
+    {3, 3, "DatagenDatetime", "datetime"},
+    {4, 4, "DatagenDouble", "double"},
+    {5, 5, "DatagenFirstName", "first-name"},
+    {6, 6, "DatagenFixed100", "fixed100"},
+    {7, 7, "DatagenInteger", "integer"},
+    {8, 8, "DatagenLastName", "last-name"},
+    {9, 9, "DatagenName", "name"},
+    {10, 10, "DatagenSequence", "sequence"},
+    {11, 11, "DatagenState", "state"},
+    {12, 12, "DatagenString", "string"},
+    {13, 13, "DatagenWord", "word"},
+}};
+
+inline constexpr std::array<std::string_view, 13> generator_keywords{
+    "city", "date", "datetime", "double", "first-name", "fixed100", "integer",
+    "last-name", "name", "sequence", "state", "string", "word"};
+
+// ---- input columns (the column declarations of data inputs)
+//
+// Three classes share the keyword "column"; which one a tag is follows from the input it stands
+// in, so the family has no cast of its own.
+
+struct InputColumnKind {
+    static constexpr std::uint32_t input_column_base = 0, excel = 1, input = 2, json_id = 3, json = 4;
+};
+
+inline constexpr std::array<KindInfo, 5> input_column_kinds{{
+    {0, 4, "InputColumnBase", ""},
+    {1, 1, "ExcelInputColumn", "column"},
+    {2, 2, "InputColumn", "column"},
+    {3, 3, "JsonIdColumn", "id-column"},
+    {4, 4, "JsonInputColumn", "column"},
+}};
+
 // ---- column definitions (the tags that define one output column of an operation)
 //
 // Several classes share the keyword "column"; which one a tag is follows from where it stands, so

@@ -57,6 +57,10 @@ class Rotate;
 class SetProperties;
 class Sort;
 class Unrotate;
+class External;
+class JsonOutput;
+class OdbcOutput;
+class TextOutput;
 
 class Node : public DfgFamily<Node> {
 public:
@@ -69,7 +73,8 @@ public:
                                 PrejoinWindow, Summaries, Within,
                                 ReplaceColumns, ApplyBreaks, MultiArrange, Break, Chop, Expand, Gather, Join,
                                 Jump, Keep, Lookup, Merge, Metadata, SendBreaks, Prefix, RemoveColumns,
-                                RenameColumns, Rotate, SetProperties, Sort, Unrotate>;
+                                RenameColumns, Rotate, SetProperties, Sort, Unrotate, External, JsonOutput,
+                                OdbcOutput, TextOutput>;
     // The class of each node keyword (node_casts.cpp).
     static const std::vector<CastRow<Node>> &casts();
 

@@ -16,6 +16,7 @@ const std::vector<CastRow<Node>> &Node::casts() {
         cast_row<Metadata>(),       cast_row<SendBreaks>(),    cast_row<Prefix>(),        cast_row<RemoveColumns>(),
         cast_row<RenameColumns>(),  cast_row<Rotate>(),        cast_row<SetProperties>(), cast_row<Sort>(),
         cast_row<Unrotate>(),
+        cast_row<External>(),       cast_row<JsonOutput>(),    cast_row<OdbcOutput>(),    cast_row<TextOutput>(),
     };
     return rows;
 }

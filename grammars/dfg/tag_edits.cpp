@@ -1,5 +1,7 @@
 #include "grammars/dfg/tag_edits.hpp"
 
+#include "grammars/property.hpp"
+
 #include <vector>
 
 namespace Vantrel::Grammars::DFG::detail {
@@ -71,6 +73,35 @@ std::optional<bool> child_boolean(const SDLTag &tag, std::string_view keyword) {
     return value->boolean_value();
 }
 
+std::optional<std::int64_t> child_integer(const SDLTag &tag, std::string_view keyword) {
+    const SDLValue *value = child_value(tag, keyword, SDLValueType::SDL_INTEGER);
+    if (!value) return std::nullopt;
+    return value->integer_value();
+}
+
+std::vector<std::string> child_strings(const SDLTag &tag, std::string_view keyword) {
+    std::vector<std::string> ret;
+    for (const SDLTag &child : tag.children()) {
+        if (child.name() != keyword) continue;
+        if (child.values().empty())
+            throw_assertion_failure("!child.values().empty()", __FILE__, __LINE__, __PRETTY_FUNCTION__);
+        for (const SDLValue &value : child.values()) {
+            if (value.type() != SDLValueType::SDL_STRING)
+                throw_assertion_failure(type_condition(SDLValueType::SDL_STRING), __FILE__, __LINE__,
+                                        __PRETTY_FUNCTION__);
+            ret.emplace_back(value.string_value());
+        }
+    }
+    return ret;
+}
+
+std::vector<std::string> value_texts(const SDLTag &tag) {
+    std::vector<std::string> ret;
+    for (const SDLValue &value : tag.values()) ret.emplace_back(value.string_value());
+    VANTREL_ASSERT(!ret.empty());
+    return ret;
+}
+
 std::string required_child_string(const SDLTag &tag, std::string_view keyword) {
     std::optional<std::string> text = child_string(tag, keyword);
     if (!text) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
@@ -137,6 +168,16 @@ std::optional<SDLValue> string_value(const std::optional<std::string> &text) {
 std::optional<SDLValue> boolean_value(const std::optional<bool> &flag) {
     if (!flag) return std::nullopt;
     return SDLValue(Origin(), *flag);
+}
+
+std::optional<SDLValue> integer_value(const std::optional<std::int64_t> &number) {
+    if (!number) return std::nullopt;
+    return SDLValue(Origin(), *number);
+}
+
+void add_custom_property(SDLTag &tag, const std::string &name, const SDLValue &value) {
+    std::unique_ptr<CustomProperty> property = CustomProperty::create(name, value);
+    tag.insert_child(after_last(tag, &CustomProperty::is_keyword), property->release());
 }
 
 } // namespace Vantrel::Grammars::DFG::detail

@@ -25,6 +25,15 @@ namespace Vantrel::Grammars::DFG::detail {
 const SDL::SDLValue *child_value(const SDL::SDLTag &tag, std::string_view keyword, SDL::SDLValueType type);
 std::optional<std::string> child_string(const SDL::SDLTag &tag, std::string_view keyword);
 std::optional<bool> child_boolean(const SDL::SDLTag &tag, std::string_view keyword);
+std::optional<std::int64_t> child_integer(const SDL::SDLTag &tag, std::string_view keyword);
+// The string values of every child named `keyword`, children in document order and values in
+// order. AssertionFailureError "Assertion failed: !child.values().empty()" for such a child without
+// values, "Assertion failed: child.values()[i].type() == SDL::SDLValueType::SDL_STRING" for a value
+// that is no string.
+std::vector<std::string> child_strings(const SDL::SDLTag &tag, std::string_view keyword);
+// The texts of all values of the tag, in order; AssertionFailureError "Assertion failed:
+// !ret.empty()" when it has none (and the string assertion of the value for one that is no string).
+std::vector<std::string> value_texts(const SDL::SDLTag &tag);
 // The string of a child that validation requires: InternalError "Invalid tag state" when the
 // tag has no child of that name, the assertions of `child_value` otherwise.
 std::string required_child_string(const SDL::SDLTag &tag, std::string_view keyword);
@@ -77,5 +86,10 @@ void add_released(SDL::SDLTag &tag, bool (*accepts)(const std::string &), const 
 // Optional values for setters: a string or boolean value with the empty origin.
 std::optional<SDL::SDLValue> string_value(const std::optional<std::string> &text);
 std::optional<SDL::SDLValue> boolean_value(const std::optional<bool> &flag);
+std::optional<SDL::SDLValue> integer_value(const std::optional<std::int64_t> &number);
+
+// Adds a "custom-property" child holding the name and a copy of the value right after the last
+// "custom-property" child, or at the end.
+void add_custom_property(SDL::SDLTag &tag, const std::string &name, const SDL::SDLValue &value);
 
 } // namespace Vantrel::Grammars::DFG::detail

@@ -242,7 +242,9 @@ TEST(DfgCasts, VisitCallsTheConcreteClass) {
 
     // The other families.
     std::unique_ptr<DataInput> ledra = DataInput::from_tag(tag_named("ledra-input \"x\""));
-    EXPECT_EQ(ledra->visit([](const LedraInput &l) { return l.path(); }), "x");
+    EXPECT_EQ(ledra->visit(Generic::overload{[](const LedraInput &l) { return l.path(); },
+                                             [](const DataInput &) { return std::string("another input"); }}),
+              "x");
     SDLDocument config = parse("calendar \"c\"\ndefault-calendar \"d\"\nlocale \"l\"\n");
     std::vector<std::string> names;
     for (const SDLTag &tag : config.tags())
