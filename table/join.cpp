@@ -108,6 +108,8 @@ FastGetters::FlexibleColumnSource checked_source(const TableBase &table, unsigne
 
 // How many base rows ahead the workers ask for the memory that random accesses will need.
 constexpr std::uint64_t PREFETCH_DISTANCE = 16;
+// The base rows (or map entries) a filling task writes every column for before it moves on.
+constexpr std::uint64_t FILL_BLOCK = 4096;
 
 template <class Helper, class RowMap>
 class JoinWorker {
@@ -223,91 +225,117 @@ JoinColumnsResult JoinWorker<Helper, RowMap>::get_lookup_columns(
                          checked_source(value_lookup_table, lookup_column_indices[i])});
     }
 
-    // Stage 3: every partition fills its own rows, column by column with typed loops: first the
-    // rows its base rows give, then (full outer joins) the leftover rows of its part of the map.
+    // Stage 3: every partition fills its own rows with typed loops: first the rows its base rows
+    // give, then (full outer joins) the leftover rows of its part of the map. The work goes block
+    // by block, every column over one block before the next, so that a block's matches are read
+    // from memory once.
     const std::uint32_t *map_rows = row_map.rows();
+    std::vector<FastGetters::FlexibleColumnDestination> destinations;
+    for (const OutputFill &fill : fills) destinations.emplace_back(*fill.column);
     run_partition_tasks(P, *env, [&](std::uint32_t i) {
         if (rows == 0) return;
         const auto [begin, end] = get_partition(i, P, n);
-        for (const OutputFill &fill : fills) {
-            const FastGetters::FlexibleColumnDestination destination(*fill.column);
-            // Base-driven rows: the base row's cell repeated once per match (once when it matches
-            // nothing and the join keeps it), or the matched lookup rows' cells (null when none).
-            std::uint64_t cursor = base_offsets[i];
-            if (fill.base_source) {
-                dispatch_cell_copy(fill.base_source->kind, destination.kind,
-                                   [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
-                    const void *cells = fill.base_source->cells;
-                    Dst *out = static_cast<Dst *>(destination.cells);
-                    for (std::uint64_t p = begin; p < end; ++p) {
-                        const std::uint32_t matched = matches[p].count;
-                        const std::uint32_t k = matched ? matched : (Helper::keeps_unmatched_base ? 1 : 0);
-                        if (k == 0) continue;
-                        const Dst value = widen_cell<Src, Dst>(load_cell<Src>(cells, base.row(static_cast<std::uint32_t>(p))));
-                        for (std::uint32_t j = 0; j < k; ++j) out[cursor + j] = value;
-                        cursor += k;
-                    }
-                });
-            } else {
-                dispatch_cell_copy(fill.lookup_source->kind, destination.kind,
-                                   [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
-                    const void *cells = fill.lookup_source->cells;
-                    Dst *out = static_cast<Dst *>(destination.cells);
-                    for (std::uint64_t p = begin; p < end; ++p) {
-                        // The cell of a single match ahead (or the run of several matches).
-                        if (p + PREFETCH_DISTANCE < end) {
-                            const JoinRef ahead = matches[p + PREFETCH_DISTANCE];
-                            if (ahead.count == 1)
-                                __builtin_prefetch(static_cast<const Src *>(cells) + ahead.first);
-                            else if (ahead.count > 1)
-                                __builtin_prefetch(map_rows + ahead.first);
+        std::uint64_t block_cursor = base_offsets[i];
+        for (std::uint64_t block = begin; block < end; block += FILL_BLOCK) {
+            const std::uint64_t block_end = std::min(end, block + FILL_BLOCK);
+            std::uint64_t next_cursor = block_cursor;
+            for (std::size_t f = 0; f < fills.size(); ++f) {
+                const OutputFill &fill = fills[f];
+                const FastGetters::FlexibleColumnDestination &destination = destinations[f];
+                // Base-driven rows: the base row's cell repeated once per match (once when it
+                // matches nothing and the join keeps it), or the matched lookup rows' cells (null
+                // when none).
+                std::uint64_t cursor = block_cursor;
+                if (fill.base_source) {
+                    dispatch_cell_copy(fill.base_source->kind, destination.kind,
+                                       [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
+                        const void *cells = fill.base_source->cells;
+                        Dst *out = static_cast<Dst *>(destination.cells);
+                        for (std::uint64_t p = block; p < block_end; ++p) {
+                            const std::uint32_t matched = matches[p].count;
+                            const std::uint32_t k = matched ? matched : (Helper::keeps_unmatched_base ? 1 : 0);
+                            if (k == 0) continue;
+                            const Dst value =
+                                widen_cell<Src, Dst>(load_cell<Src>(cells, base.row(static_cast<std::uint32_t>(p))));
+                            for (std::uint32_t j = 0; j < k; ++j) out[cursor + j] = value;
+                            cursor += k;
                         }
-                        const JoinRef ref = matches[p];
-                        if (ref.count == 0) {
-                            if constexpr (Helper::keeps_unmatched_base) out[cursor++] = null_cell<Dst>();
-                            continue;
+                    });
+                } else {
+                    dispatch_cell_copy(fill.lookup_source->kind, destination.kind,
+                                       [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
+                        const void *cells = fill.lookup_source->cells;
+                        Dst *out = static_cast<Dst *>(destination.cells);
+                        for (std::uint64_t p = block; p < block_end; ++p) {
+                            // The cell of a single match ahead (or the run of several matches).
+                            if (p + PREFETCH_DISTANCE < block_end) {
+                                const JoinRef ahead = matches[p + PREFETCH_DISTANCE];
+                                if (ahead.count == 1)
+                                    __builtin_prefetch(static_cast<const Src *>(cells) + ahead.first);
+                                else if (ahead.count > 1)
+                                    __builtin_prefetch(map_rows + ahead.first);
+                            }
+                            const JoinRef ref = matches[p];
+                            if (ref.count == 0) {
+                                if constexpr (Helper::keeps_unmatched_base) out[cursor++] = null_cell<Dst>();
+                                continue;
+                            }
+                            const std::uint32_t *rows_of_match = ref.rows(map_rows);
+                            for (std::uint32_t j = 0; j < ref.count; ++j)
+                                out[cursor + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_match[j]));
+                            cursor += ref.count;
                         }
-                        const std::uint32_t *rows_of_match = ref.rows(map_rows);
-                        for (std::uint32_t j = 0; j < ref.count; ++j)
-                            out[cursor + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_match[j]));
-                        cursor += ref.count;
-                    }
-                });
+                    });
+                }
+                next_cursor = cursor;
             }
-            // Leftover rows (full outer joins): the rows of this partition's part of the map that no
-            // base row matched, after all base-driven rows.
-            if constexpr (Helper::keeps_unmatched_lookup) {
-                auto each_leftover = [&](auto &&write) {
-                    std::uint64_t at = base_total + leftover_offsets[i];
-                    for (const auto &[first, last] : row_map.walk_ranges()) {
-                        const auto [wbegin, wend] = get_partition(i, P, last - first);
-                        for (std::uint64_t e = first + wbegin; e < first + wend; ++e) {
+            block_cursor = next_cursor;
+        }
+
+        // Leftover rows (full outer joins): the entries of this partition's part of each walk range
+        // that no base row matched, after all base-driven rows, block by block as well.
+        if constexpr (Helper::keeps_unmatched_lookup) {
+            std::uint64_t block_at = base_total + leftover_offsets[i];
+            for (const auto &[first, last] : row_map.walk_ranges()) {
+                const auto [wbegin, wend] = get_partition(i, P, last - first);
+                for (std::uint64_t block = first + wbegin; block < first + wend; block += FILL_BLOCK) {
+                    const std::uint64_t block_end = std::min<std::uint64_t>(first + wend, block + FILL_BLOCK);
+                    auto each_leftover = [&](auto &&write) {
+                        std::uint64_t at = block_at;
+                        for (std::uint64_t e = block; e < block_end; ++e) {
                             const auto entry = static_cast<std::uint32_t>(e);
                             if (row_map.marked(entry)) continue;
                             const JoinRef ref = row_map.entry(entry);
                             write(ref, at);
                             at += ref.count;
                         }
+                        return at;
+                    };
+                    std::uint64_t next_at = block_at;
+                    for (std::size_t f = 0; f < fills.size(); ++f) {
+                        const OutputFill &fill = fills[f];
+                        const FastGetters::FlexibleColumnDestination &destination = destinations[f];
+                        if (fill.lookup_source) {
+                            dispatch_cell_copy(fill.lookup_source->kind, destination.kind,
+                                               [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
+                                const void *cells = fill.lookup_source->cells;
+                                Dst *out = static_cast<Dst *>(destination.cells);
+                                next_at = each_leftover([&](const JoinRef &ref, std::uint64_t at) {
+                                    const std::uint32_t *rows_of_entry = ref.rows(map_rows);
+                                    for (std::uint32_t j = 0; j < ref.count; ++j)
+                                        out[at + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_entry[j]));
+                                });
+                            });
+                        } else {
+                            dispatch_storage_kind(destination.kind, [&]<class Dst>(std::type_identity<Dst>) {
+                                Dst *out = static_cast<Dst *>(destination.cells);
+                                next_at = each_leftover([&](const JoinRef &ref, std::uint64_t at) {
+                                    for (std::uint32_t j = 0; j < ref.count; ++j) out[at + j] = null_cell<Dst>();
+                                });
+                            });
+                        }
                     }
-                };
-                if (fill.lookup_source) {
-                    dispatch_cell_copy(fill.lookup_source->kind, destination.kind,
-                                       [&]<class Src, class Dst>(std::type_identity<Src>, std::type_identity<Dst>) {
-                        const void *cells = fill.lookup_source->cells;
-                        Dst *out = static_cast<Dst *>(destination.cells);
-                        each_leftover([&](const JoinRef &ref, std::uint64_t at) {
-                            const std::uint32_t *rows_of_entry = ref.rows(map_rows);
-                            for (std::uint32_t j = 0; j < ref.count; ++j)
-                                out[at + j] = widen_cell<Src, Dst>(load_cell<Src>(cells, rows_of_entry[j]));
-                        });
-                    });
-                } else {
-                    dispatch_storage_kind(destination.kind, [&]<class Dst>(std::type_identity<Dst>) {
-                        Dst *out = static_cast<Dst *>(destination.cells);
-                        each_leftover([&](const JoinRef &ref, std::uint64_t at) {
-                            for (std::uint32_t j = 0; j < ref.count; ++j) out[at + j] = null_cell<Dst>();
-                        });
-                    });
+                    block_at = next_at;
                 }
             }
         }
