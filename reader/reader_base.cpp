@@ -411,7 +411,7 @@ ChunkVectorType chunk_type_of(Table::TypeInterpretation interpretation) {
 
 } // namespace
 
-ChunkTable::ChunkTable ReaderBase::finish_table(const TypeOverrides *type_overrides) {
+Vantrel::ChunkTable::ChunkTable ReaderBase::finish_table(const TypeOverrides *type_overrides) {
     ReaderBaseData &d = *_data;
     ReleasedColumns released = release_columns();
     Env env(d.logger);
@@ -436,7 +436,7 @@ ChunkTable::ChunkTable ReaderBase::finish_table(const TypeOverrides *type_overri
         properties.push_back(std::move(fc.column_properties));
         vectors.push_back(std::move(fc.bits[0]));
     }
-    return ChunkTable::ChunkTable(std::move(released.table_properties), std::move(names), std::move(vectors),
+    return Vantrel::ChunkTable::ChunkTable(std::move(released.table_properties), std::move(names), std::move(vectors),
                                   std::move(properties));
 }
 

@@ -101,8 +101,9 @@ TextLexer::TextLexer(IO::Source &source, std::string name, TextLexerOptions opti
     _utf8_converter = utf8.release();
 
     const unsigned char delimiter = static_cast<unsigned char>(_options.delimiter);
-    _stop_outside[delimiter] = _stop_outside['\r'] = _stop_outside['\n'] = true;
-    _stop_inside['"'] = _stop_inside['\r'] = _stop_inside['\n'] = true;
+    constexpr unsigned char CR = '\r', LF = '\n', QUOTE = '"';
+    _stop_outside[delimiter] = _stop_outside[CR] = _stop_outside[LF] = true;
+    _stop_inside[QUOTE] = _stop_inside[CR] = _stop_inside[LF] = true;
 
     field.reserve(4096);
     field.push_back('\0');
@@ -383,6 +384,24 @@ bool is_ascii_compatible_encoding(const std::string &name) {
     ConverterPtr converter = open_converter(name, status);
     if (U_FAILURE(status) || !converter) return false;
     return converter_is_ascii_compatible(converter.get());
+}
+
+} // namespace Vantrel::Reader
+
+namespace Vantrel::Reader {
+
+bool is_ascii_transparent_encoding(const std::string &name) {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr converter = open_converter(name, status);
+    if (U_FAILURE(status) || !converter) return false;
+    switch (ucnv_getType(converter.get())) {
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+    case UCNV_UTF8:
+    case UCNV_CESU8: return converter_is_ascii_compatible(converter.get());
+    default: return false;
+    }
 }
 
 } // namespace Vantrel::Reader

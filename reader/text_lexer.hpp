@@ -128,4 +128,9 @@ inline std::string canonical_encoding_name(const std::string &name) { return ian
 // found in the raw bytes. False for an encoding ICU cannot open.
 bool is_ascii_compatible_encoding(const std::string &name);
 
+// Whether no byte 1..127 of the encoding is ever part of a longer character either: a single-byte
+// ASCII-compatible encoding, UTF-8 or CESU-8 (not the double-byte encodings whose second bytes
+// may be ASCII letters or punctuation). Only such text can be cut in its raw bytes.
+bool is_ascii_transparent_encoding(const std::string &name);
+
 } // namespace Vantrel::Reader

@@ -595,7 +595,7 @@ TextReader::ReadResult TextReader::read(TextReaderInput &input, Env &env, Calend
         properties.push_back(std::move(combined.properties));
         vectors.push_back(std::move(combined.chunk_vectors[0]));
     }
-    ChunkTable::ChunkTable table(split.properties, std::move(names), std::move(vectors), std::move(properties));
+    Vantrel::ChunkTable::ChunkTable table(split.properties, std::move(names), std::move(vectors), std::move(properties));
     return ReadResult{std::move(split.first_line_texts), std::move(table)};
 }
 

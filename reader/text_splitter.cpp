@@ -107,7 +107,9 @@ std::vector<TextPiece> cut_text_pieces(const char *data, std::uint64_t size, uns
                                        bool quoting, const std::string &encoding, const Env &env) {
     std::vector<TextPiece> pieces;
     if (size == 0) return {TextPiece{0, 0}};
-    if (max_pieces <= 1 || !is_ascii_compatible_encoding(encoding) || delimiter == '\n' || delimiter == '\r')
+    // The delimiter must not be a character the quoting rules or line ends already use.
+    if (max_pieces <= 1 || !is_ascii_transparent_encoding(encoding) || delimiter == '\n' || delimiter == '\r' ||
+        (quoting && delimiter == '"'))
         return {TextPiece{0, size}};
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     // A UTF-8 byte-order mark is no part of the first field.

@@ -24,7 +24,8 @@ struct TextPiece {
 };
 
 // At most max_pieces pieces of about equal size covering the text in order; one piece for text
-// in an encoding that is not ASCII-compatible, and for text with no record end to cut at.
+// in an encoding whose ASCII bytes may belong to longer characters, and for text with no record
+// end to cut at.
 std::vector<TextPiece> cut_text_pieces(const char *data, std::uint64_t size, unsigned max_pieces, char delimiter,
                                        bool quoting, const std::string &encoding, const Env &env);
 

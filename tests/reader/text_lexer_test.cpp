@@ -285,6 +285,11 @@ TEST(TextLexer, EncodingNames) {
     EXPECT_FALSE(is_ascii_compatible_encoding("UTF-7"));
     EXPECT_FALSE(is_ascii_compatible_encoding("ibm-037"));
     EXPECT_FALSE(is_ascii_compatible_encoding("no-such-encoding"));
+    EXPECT_TRUE(is_ascii_transparent_encoding("UTF-8"));
+    EXPECT_TRUE(is_ascii_transparent_encoding("ISO-8859-1"));
+    EXPECT_TRUE(is_ascii_transparent_encoding("windows-1252"));
+    EXPECT_FALSE(is_ascii_transparent_encoding("GBK"));
+    EXPECT_FALSE(is_ascii_transparent_encoding("UTF-16LE"));
 }
 
 TEST(TextLexer, LongFieldsAcrossManyBlocks) {

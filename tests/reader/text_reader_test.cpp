@@ -588,6 +588,10 @@ TEST(TextReaderSplit, CutPositions) {
     EXPECT_GT(unquoted.size(), pieces.size());
     // Encodings whose line feeds cannot be seen in the bytes are not cut.
     EXPECT_EQ(cut_text_pieces(text.data(), text.size(), 8, ',', true, "UTF-16LE", env).size(), 1u);
+    // Nor those whose second bytes may look like ASCII punctuation.
+    EXPECT_EQ(cut_text_pieces(text.data(), text.size(), 8, ',', true, "GBK", env).size(), 1u);
+    EXPECT_GT(cut_text_pieces(text.data(), text.size(), 8, ',', true, "windows-1252", env).size(), 1u);
+    EXPECT_EQ(cut_text_pieces(text.data(), text.size(), 8, '"', true, "UTF-8", env).size(), 1u);
     EXPECT_EQ(cut_text_pieces(text.data(), text.size(), 1, ',', true, "UTF-8", env).size(), 1u);
     EXPECT_EQ(cut_text_pieces(text.data(), 0, 4, ',', true, "UTF-8", env), (std::vector<TextPiece>{{0, 0}}));
 }
