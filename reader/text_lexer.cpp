@@ -266,13 +266,53 @@ void TextLexer::_append_run(const bool *stop) {
     _check_field_size(field.size() + 1);
 }
 
+void TextLexer::_end_line(int &c) {
+    const int first = c;
+    c = _next_char();
+    if (first == '\r' && c == '\n') c = _next_char();
+    ++_line;
+    _column = 1;
+}
+
+bool TextLexer::_field_in_place(int c) {
+    const int delimiter = static_cast<signed char>(_options.delimiter);
+    if (c == -1 || c == delimiter || c == '\r' || c == '\n' || (_options.quoting && c == '"') ||
+        (c == ' ' && delimiter != ' '))
+        return false;
+    // c is the byte just before _position in the current block.
+    const char *start = _data + _position - 1;
+    const char *end = _data + _decoded_size;
+    const char *q = _data + _position;
+    while (q < end && !_stop_outside[static_cast<unsigned char>(*q)]) ++q;
+    const auto n = static_cast<std::size_t>(q - start);
+    // The field's end and the character after it (two after a CR) must lie in this block too:
+    // reading on into the next block would overwrite the bytes the field is read from.
+    if (end - q < 3 || n + 1 >= _options.field_size_limit) return false;
+    _view = start;
+    _view_size = n;
+    _column += static_cast<std::int32_t>(n - 1);
+    _position = static_cast<std::size_t>(q - _data);
+    c = _next_char();
+    if (c == delimiter) {
+        c = _next_char();
+    } else {
+        _end_line(c);
+        end_of_record = true;
+    }
+    _lookahead = c;
+    return true;
+}
+
 bool TextLexer::next_field() {
     if (end_of_input) return false;
-    field.clear();
+    _view = nullptr;
     quoted = false;
     end_of_record = false;
-    field_line.store(_line);
+    // Other threads read it only for progress lines.
+    field_line.store(_line, std::memory_order_relaxed);
     field_column = _column;
+    if (_field_in_place(_lookahead)) return true;
+    field.clear();
     const int delimiter = static_cast<signed char>(_options.delimiter);
     const bool quoting = _options.quoting;
     auto ends_field = [delimiter](int c) { return c == delimiter || c == '\r' || c == '\n' || c == -1; };
@@ -331,11 +371,7 @@ bool TextLexer::next_field() {
             }
             if (c == '\r' || c == '\n') {
                 field.push_back('\n');
-                ++_line;
-                const int first = c;
-                c = _next_char();
-                if (first == '\r' && c == '\n') c = _next_char();
-                _column = 1;
+                _end_line(c);
                 continue;
             }
             field.push_back(static_cast<char>(c));
@@ -348,11 +384,7 @@ bool TextLexer::next_field() {
             break;
         }
         if (c == '\r' || c == '\n') {
-            const int first = c;
-            c = _next_char();
-            if (first == '\r' && c == '\n') c = _next_char();
-            ++_line;
-            _column = 1;
+            _end_line(c);
             end_of_record = true;
             break;
         }

@@ -53,8 +53,10 @@ public:
     // Scans the next field; false (doing nothing) once the previous field ended the input.
     bool next_field();
 
-    // The current field's text, without its quotes and without the NUL that `field` ends with.
-    std::string_view text() const { return {field.data(), field.size() - 1}; }
+    // The current field's text, without its quotes. Valid until the next call of next_field.
+    std::string_view text() const {
+        return _view ? std::string_view(_view, _view_size) : std::string_view(field.data(), field.size() - 1);
+    }
     // The line the lexer is on: 1 plus the line ends read so far.
     std::int32_t line() const { return _line; }
     const std::string &name() const { return _name; }
@@ -62,7 +64,10 @@ public:
     // state, so that plain 7-bit blocks may bypass the converter.
     bool ascii_compatible() const { return _ascii_compatible; }
 
-    // The current field: its bytes followed by one NUL.
+    // The current field's bytes followed by one NUL, where the field had to be put together (a
+    // quoted field, one with leading blanks, or one running over the end of a decoded block);
+    // an unquoted field that lies whole in the decoded block is read in place instead, so use
+    // text() for the field in every case.
     std::vector<char> field;
     bool quoted = false;
     bool end_of_record = false;
@@ -87,6 +92,11 @@ private:
     // The converter holds part of a character or decoded units not yet written out.
     bool _converter_pending() const;
     void _report(LogLevel level, std::uint32_t line, const std::string &text);
+    // Reads over a line end whose first character c was just read; c becomes the character after it.
+    void _end_line(int &c);
+    // An unquoted field lying whole in the current block, read in place; false when the field
+    // needs putting together.
+    bool _field_in_place(int c);
 
     IO::Source &_source;
     std::string _name;
@@ -113,6 +123,8 @@ private:
     std::int32_t _line = 1;
     std::int32_t _column = 0;
     int _lookahead = -1;
+    const char *_view = nullptr;
+    std::size_t _view_size = 0;
     bool _stop_outside[256] = {};
     bool _stop_inside[256] = {};
 };

@@ -232,13 +232,16 @@ void TextReader::_parse_piece(ReadState &s, std::size_t j) {
         s.logger.info("  " + std::to_string(static_cast<std::int64_t>(fraction * 100)) + "% (" + pluralize(lines, "line") + ")");
     };
 
+    // The shared row count matters only for a row limit (a read with one is one piece): without
+    // one the pieces count nothing together, so that they share no cache line per row.
+    const bool limited = _row_limit > 0;
     if (!lexer.end_of_input) {
         while (!lexer.end_of_input) {
-            if (lexer.field_line.load() % 4096 == 0) report_progress();
-            s.row_count.fetch_add(1);
+            if (lexer.field_line.load(std::memory_order_relaxed) % 4096 == 0) report_progress();
+            if (limited) s.row_count.fetch_add(1);
             lexer.next_field();
             if (lexer.text().empty() && lexer.end_of_record) {
-                s.row_count.fetch_sub(1);
+                if (limited) s.row_count.fetch_sub(1);
                 if (!lexer.end_of_input) report_warning("Empty line");
                 continue;
             }
@@ -261,7 +264,7 @@ void TextReader::_parse_piece(ReadState &s, std::size_t j) {
                 }
                 report_warning("Too many fields: expected " + std::to_string(positions) + ", got " + std::to_string(fields));
             }
-            if (s.row_count.load() == _row_limit) break;
+            if (limited && s.row_count.load() == _row_limit) break;
         }
     }
 

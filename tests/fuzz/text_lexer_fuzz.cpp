@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         TextLexer lexer(source, "fuzz.csv", options, logger);
         std::size_t fields = 0;
         while (lexer.next_field()) {
-            if (lexer.field.empty() || lexer.field.back() != '\0') std::abort();
+            if (lexer.text().size() + 1 >= options.field_size_limit) std::abort();
             if (++fields > text.size() + 2) std::abort();
         }
         if (!lexer.end_of_input) std::abort();
