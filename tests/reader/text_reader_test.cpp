@@ -2,6 +2,7 @@
 // header fields to columns, problem lines and their limit, the row limit, the filename and
 // modified columns, the text properties, reads in pieces equal to the read of one piece (the
 // quote-aware cutter included), and the combining of pieces.
+#include "reader/compressed_sources.hpp"
 #include "reader/text_input_setup.hpp"
 #include "reader/text_reader.hpp"
 #include "reader/text_splitter.hpp"
@@ -604,6 +605,38 @@ TEST(TextReaderSplit, ByteOrderMarkAndAQuoteRightAfterIt) {
     EXPECT_GT(split.pieces, 1u);
     EXPECT_EQ(one.names, (std::vector<std::string>{"a\nb", "c"}));
     expect_same_read(one, split, "with a byte-order mark");
+}
+
+} // namespace
+
+namespace {
+
+// Compressed files read through their sources give the plain file's table; a damaged one stops
+// the read with an error naming the file.
+TEST(TextReaderSources, CompressedFilesReadLikeThePlainFile) {
+    ScratchDir dir;
+    std::string text = "id,name,amount\n";
+    for (int i = 0; i < 50000; ++i) text += std::to_string(i) + ",n" + std::to_string(i % 97) + "," + std::to_string(i % 1000) + ".25\n";
+    const std::string plain = dir.write("data.csv", text);
+    const Read expected = read_text(text);
+    for (const std::string &tool : {std::string("gzip"), std::string("zstd -q"), std::string("xz"), std::string("bzip2")}) {
+        const std::string suffix = tool == "gzip" ? ".gz" : tool == "xz" ? ".xz" : tool == "bzip2" ? ".bz2" : ".zst";
+        const std::string packed = plain + suffix;
+        run_command(tool + " -c " + shell_quote(plain) + " > " + shell_quote(packed));
+        auto source = open_file_source(packed);
+        const Read r = read_text("", {}, source.get());
+        EXPECT_EQ(r.cells, expected.cells) << tool;
+        EXPECT_EQ(r.names, expected.names) << tool;
+        const std::string bytes = read_file(packed);
+        const std::string cut = dir.write("cut" + suffix, bytes.substr(0, bytes.size() / 2));
+        try {
+            auto damaged = open_file_source(cut);
+            read_text("", {}, damaged.get());
+            ADD_FAILURE() << "no error for " << cut;
+        } catch (const VantrelError &e) {
+            EXPECT_THAT(e.full_message(), ::testing::StartsWith(cut + ": ")) << tool;
+        }
+    }
 }
 
 } // namespace
