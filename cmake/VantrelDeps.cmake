@@ -8,3 +8,11 @@ find_package(Boost 1.81 EXACT REQUIRED COMPONENTS filesystem regex date_time chr
 find_package(TBB REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(SQLite3 REQUIRED)
+
+# Sources of the JSON, workbook and SQL readers.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
+find_package(PostgreSQL REQUIRED)
