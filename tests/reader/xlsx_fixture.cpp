@@ -236,9 +236,10 @@ std::string XlsxFixture::bytes() const {
         const auto found = _overrides.find(name);
         if (found != _overrides.end()) bytes = found->second;
     }
-    for (const auto &[name, bytes] : _overrides) {
+    for (const auto &override_part : _overrides) {
+        const std::string &name = override_part.first;
         const bool known = std::any_of(parts.begin(), parts.end(), [&](const auto &part) { return part.first == name; });
-        if (!known) parts.emplace_back(name, bytes);
+        if (!known) parts.emplace_back(name, override_part.second);
     }
     for (const auto &name : _removed)
         parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const auto &part) { return part.first == name; }), parts.end());
