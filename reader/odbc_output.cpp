@@ -76,18 +76,6 @@ std::string _number_text(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string _fixed100_text(std::int64_t hundredths) {
-    const bool negative = hundredths < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(hundredths)
-                                             : static_cast<std::uint64_t>(hundredths);
-    std::string text = std::to_string(magnitude / 100);
-    const unsigned cents = static_cast<unsigned>(magnitude % 100);
-    text += '.';
-    text += static_cast<char>('0' + cents / 10);
-    text += static_cast<char>('0' + cents % 10);
-    return negative ? "-" + text : text;
-}
-
 // Fills the arrays of rows [first, first + n) and binds them as parameter `number`.
 void _fill_and_bind(ColumnParameters &p, std::uint32_t first, std::uint32_t n, SQLUSMALLINT number, const OdbcHandle &stmt) {
     const Table::RawColumn &column = *p.column;
@@ -108,7 +96,7 @@ void _fill_and_bind(ColumnParameters &p, std::uint32_t first, std::uint32_t n, S
     }
     case TypeInterpretation::FIXED100:
     case TypeInterpretation::DOUBLE: {
-        // Numbers go over as their exact decimal text: hundredths with two decimals, doubles as
+        // Numbers go over as their exact decimal text: hundredths as plain decimals, doubles as
         // the shortest text that reads back as the same double. The server parses them exactly.
         p.texts.assign(std::size_t(n) * NUMBER_TEXT_WIDTH, 0);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -120,7 +108,7 @@ void _fill_and_bind(ColumnParameters &p, std::uint32_t first, std::uint32_t n, S
                     p.indicators[i] = SQL_NULL_DATA;
                     continue;
                 }
-                text = _fixed100_text(v.raw());
+                text = v.to_string();
             } else {
                 const DoubleValue v = Table::_get_double(type, cell);
                 if (v.is_null() || v.is_unknown()) {
