@@ -135,16 +135,18 @@ std::string double_column_text(double value) {
 bool double_text_round_trips(std::string_view token) {
     std::size_t i = 0;
     if (!token.empty() && token[0] == '-') ++i;
+    const std::size_t digits_start = i;
     std::int64_t integer_digits = 0, k = 0;
     std::int64_t first = -1, last = -1; // digit positions of the first and last non-zero digit
     bool separator = false;
     for (; i < token.size(); ++i) {
         const char c = token[i];
-        if (c == '.' || c == ',') {
+        if (c == '.') {
             if (separator) return false;
             separator = true;
             continue;
         }
+        // A decimal comma never comes back: the number prints with a point.
         if (c < '0' || c > '9') return false;
         if (!separator) ++integer_digits;
         if (c != '0') {
@@ -154,6 +156,10 @@ bool double_text_round_trips(std::string_view token) {
         ++k;
     }
     if (first < 0) return token == "0" || token == "-0"; // zero prints as "0" or "-0"
+    // Forms a printed number never has (a reader may pass them with its own type and no flags):
+    // no integer digit, leading zeros, a trailing separator or trailing fraction zeros.
+    if (integer_digits == 0 || (integer_digits > 1 && token[digits_start] == '0')) return false;
+    if (separator && (token.back() == '.' || token.back() == '0')) return false;
     const std::int64_t significant = last - first + 1;
     const std::int64_t exponent = integer_digits - 1 - first;
     // Ten significant digits print exactly; fixed notation runs from 1e-4 to below 1e10. A
@@ -162,6 +168,13 @@ bool double_text_round_trips(std::string_view token) {
 }
 
 namespace {
+
+// Whether an integer token (an optional minus, then digits) is the integer's own text: zero
+// without a minus, no leading zeros.
+bool integer_token_round_trips(std::string_view token, std::int64_t value) {
+    if (value == 0) return token == "0";
+    return token[token[0] == '-' ? 1 : 0] != '0';
+}
 
 // Whether the double of an integer prints as the integer's own decimal text.
 bool integer_prints_exactly(std::int64_t value) { return value > -10000000000 && value < 10000000000; }
@@ -429,7 +442,10 @@ void DynamicChunkVector::_integer_read(std::string_view text, std::uint8_t flags
     }
     if (result.ec != std::errc())
         throw VANTREL_INTERNAL_ERROR("DynamicChunkVector::add: cannot parse integer: " + std::string(text));
-    if (flags) _flag_rules(text, flags, true, sink);
+    if (flags)
+        _flag_rules(text, flags, true, sink);
+    else if (!integer_token_round_trips(text, value))
+        _keep_exact(_row(), text); // "-0": the number alone would give "0"
     _integers().add(value);
 }
 
@@ -443,7 +459,10 @@ void DynamicChunkVector::_fixed_read_integer(std::string_view text, std::uint8_t
     }
     if (result.ec != std::errc())
         throw VANTREL_INTERNAL_ERROR("DynamicChunkVector::add: cannot parse integer: " + std::string(text));
-    if (flags) _flag_rules(text, flags, false, sink);
+    if (flags)
+        _flag_rules(text, flags, false, sink);
+    else if (!integer_token_round_trips(text, value))
+        _keep_exact(_row(), text);
     _fixed().add(Fixed100Value::from_hundredths(value * 100));
 }
 

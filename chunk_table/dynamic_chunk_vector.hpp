@@ -7,7 +7,7 @@
 // Numbers keep their exact text: the text of every numeric token that is not in canonical form
 // is kept beside the number with its row, and so is the text of every number whose number alone
 // would not give the same text back (more than ten significant digits, exponents, very large or
-// small magnitudes). If the column ends as strings, those rows get their texts back and every
+// small magnitudes, a minus on zero). If the column ends as strings, those rows get their texts back and every
 // other row is written again from its number.
 #pragma once
 
@@ -164,8 +164,10 @@ std::string double_column_text(double value);
 std::string fixed100_column_text(std::int64_t hundredths);
 std::string integer_column_text(std::int64_t value);
 
-// Whether double_column_text of the number read from this canonical decimal token (optional
-// minus, digits, optional separator and digits, no exponent) gives the token itself back.
+// Whether double_column_text of the number read from this decimal token (optional minus, digits,
+// optional separator and digits, no exponent) gives the token itself back. Forms no number prints
+// (a decimal comma, leading zeros, no integer digit, a trailing separator or fraction zero) never
+// do.
 bool double_text_round_trips(std::string_view token);
 
 } // namespace Vantrel::ChunkTable

@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -138,22 +139,37 @@ std::string describe_code_point(std::string_view str, std::size_t offset) {
     return description;
 }
 
-bool is_plain_ascii(const char *bytes, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0 || b > 127) return false;
-    }
-    return true;
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+
+// Whether none of the 8 bytes at p has its high bit set.
+bool ascii_word(const char *p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return (w & HIGHS) == 0;
 }
 
-bool is_valid_utf8(const char *bytes, std::size_t length) {
-    if (is_plain_ascii(bytes, length)) return true;
-    // Decodes every sequence of the whole length: a zero byte is a character like any other and
-    // does not end the check (bytes behind it are checked too).
+// Whether the 8 bytes at p all lie in 1 to 127: no high bit, and no zero byte (the subtraction
+// borrows into a byte's high bit exactly where a byte is zero).
+bool plain_ascii_word(const char *p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return ((w | ((w - ONES) & ~w)) & HIGHS) == 0;
+}
+
+// Whether the bytes are well-formed UTF-8 over their whole length; with refuse_zero a zero byte
+// fails too. Runs of plain ASCII pass eight bytes at a time.
+bool well_formed_utf8(const char *bytes, std::size_t length, bool refuse_zero) {
     const auto *s = reinterpret_cast<const std::uint8_t *>(bytes);
     std::size_t pos = 0;
     while (pos < length) {
+        if (pos + 8 <= length && (refuse_zero ? plain_ascii_word(bytes + pos) : ascii_word(bytes + pos))) {
+            pos += 8;
+            continue;
+        }
         if (s[pos] < 0x80) {
+            if (refuse_zero && s[pos] == 0) return false;
             ++pos;
             continue;
         }
@@ -166,6 +182,25 @@ bool is_valid_utf8(const char *bytes, std::size_t length) {
     }
     return true;
 }
+
+} // namespace
+
+bool is_plain_ascii(const char *bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        if (!plain_ascii_word(bytes + i)) return false;
+    for (; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0 || b > 127) return false;
+    }
+    return true;
+}
+
+// A zero byte is a character like any other here and does not end the check (bytes behind it
+// are checked too).
+bool is_valid_utf8(const char *bytes, std::size_t length) { return well_formed_utf8(bytes, length, false); }
+
+bool is_valid_utf8_without_zero(const char *bytes, std::size_t length) { return well_formed_utf8(bytes, length, true); }
 
 std::u16string utf8_to_utf16(std::string_view text) {
     if (text.empty()) return {};

@@ -56,6 +56,9 @@ std::string describe_code_point(std::string_view str, std::size_t offset);
 bool is_plain_ascii(const char *bytes, std::size_t length);
 // The bytes are well-formed UTF-8 over their whole length (zero bytes included).
 bool is_valid_utf8(const char *bytes, std::size_t length);
+// Well-formed UTF-8 without a zero byte: what a NUL-terminated copy keeps whole. One pass, runs
+// of plain ASCII eight bytes at a time.
+bool is_valid_utf8_without_zero(const char *bytes, std::size_t length);
 
 // Malformed input becomes U+FFFD; no error is reported.
 std::u16string utf8_to_utf16(std::string_view text);

@@ -84,9 +84,6 @@ constexpr std::array<bool, builtin_function_count> _has_factory = {
     true, false, true, false, false, false,
 };
 
-// No annotated call class is registered yet.
-std::array<AnnotatedCallFactory, builtin_function_count> _factories{};
-
 bool _valid(std::int32_t id) { return id >= 0 && id < builtin_function_count; }
 
 } // namespace
@@ -120,11 +117,6 @@ std::string annotated_call_class_name(std::string_view function_name) {
     }
     name += "Call";
     return name;
-}
-
-std::optional<AnnotatedCallFactory> annotated_call_factory(std::int32_t id) {
-    if (!_valid(id) || !_factories[id]) return std::nullopt;
-    return _factories[id];
 }
 
 } // namespace Vantrel::ExpressionSemantics::Evaluator

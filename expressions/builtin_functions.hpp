@@ -1,8 +1,9 @@
-// Built-in function identifiers and the table of annotated-call factories.
+// Built-in function identifiers.
 //
 // Every built-in function of the expression language has a small integer identifier: its
 // position in the catalogue order (0 "_bool" ... 281 "ytd"). The evaluator finds the class
-// that implements a call through the factory table indexed by that identifier.
+// that implements a call through its registry of call classes indexed by that identifier
+// (expression_semantics/annotated/node_making.hpp).
 #pragma once
 
 #include "expressions/expression.hpp"
@@ -13,11 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace Vantrel::ExpressionSemantics {
-// The catalogue entry of a built-in function.
-struct BuiltinFunction;
-} // namespace Vantrel::ExpressionSemantics
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
@@ -38,20 +34,5 @@ bool builtin_function_has_factory(std::int32_t id);
 // begins with "_", the words of the name (split at "_") each with a capital first letter, and
 // "Call": _c4 gives AnnotatedInternalC4Call, is_in gives AnnotatedIsInCall.
 std::string annotated_call_class_name(std::string_view function_name);
-
-// The annotated nodes and the context they are built in belong to the evaluator.
-class AnnotatedFunctionCall;
-struct AnnotationContext;
-
-// Creates the annotated node of one call: from the annotation context, the call, its identifier,
-// its catalogue entry and the level (parent or top) the annotation passes through unchanged.
-// Ownership of the new node passes to the caller.
-using AnnotatedCallFactory = std::unique_ptr<AnnotatedFunctionCall> (*)(
-    AnnotationContext &context, const Expressions::Expression &call, std::int32_t id,
-    const BuiltinFunction *definition, int level);
-
-// The factory of an identifier, or nothing. The slots are filled by the evaluator's annotated
-// call classes as they are registered; until then every slot is empty.
-std::optional<AnnotatedCallFactory> annotated_call_factory(std::int32_t id);
 
 } // namespace Vantrel::ExpressionSemantics::Evaluator

@@ -46,6 +46,9 @@ public:
     // rewriter is looping!" at the thousandth rewrite.
     std::optional<Expression> optional_rewrite(const Expression &expression, const Logger &logger) const;
 
+    // The rules, for inspection.
+    const PatternRewriterData &data() const { return *_data; }
+
 private:
     std::shared_ptr<PatternRewriterData> _data;
 };

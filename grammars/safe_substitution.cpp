@@ -225,31 +225,6 @@ std::string apply_sql(const ParameterContext &context, const Origin &origin, con
     return out;
 }
 
-fs::path resolve_project_path(const fs::path &root, const std::string &text, const Origin &origin) {
-    if (text.empty()) throw VantrelError(origin, "Empty path");
-    if (text.find('\0') != std::string::npos) throw VantrelError(origin, "Path holds a NUL byte");
-    std::error_code error;
-    const fs::path base = fs::canonical(root, error);
-    if (error)
-        throw VantrelError(origin, "Project directory " + quote(root.string()) + " cannot be resolved: " + error.message());
-    auto inside = [&](const fs::path &path) {
-        auto [base_end, unused] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-        (void)unused;
-        return base_end == base.end();
-    };
-    const fs::path given(text);
-    fs::path candidate = (given.is_absolute() ? given : base / given).lexically_normal();
-    if (candidate.has_parent_path() && candidate.filename().empty()) candidate = candidate.parent_path();
-    const std::string refusal = "Path " + quote(text) + " lies outside the project directory";
-    if (!inside(candidate)) throw VantrelError(origin, refusal);
-    // Symbolic links inside the project may point anywhere: the resolved path must stay inside.
-    fs::path resolved = fs::weakly_canonical(candidate, error);
-    if (error) throw VantrelError(origin, "Path " + quote(text) + " cannot be resolved: " + error.message());
-    if (resolved.has_parent_path() && resolved.filename().empty()) resolved = resolved.parent_path();
-    if (!inside(resolved)) throw VantrelError(origin, refusal);
-    return resolved;
-}
-
 fs::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
                     const fs::path &root) {
     return resolve_project_path(root, context.apply(origin, text), origin);
@@ -257,11 +232,7 @@ fs::path apply_path(const ParameterContext &context, const Origin &origin, const
 
 fs::path apply_path(const ParameterContext &context, const Origin &origin, const std::string &text,
                     const fs::path &root, const fs::path &directory) {
-    const std::string substituted = context.apply(origin, text);
-    if (substituted.empty() || fs::path(substituted).is_absolute())
-        return resolve_project_path(root, substituted, origin);
-    // Only where the joined path ends up counts: it must lie inside the root.
-    return resolve_project_path(root, (directory / substituted).string(), origin);
+    return resolve_project_path(root, context.apply(origin, text), directory, origin);
 }
 
 } // namespace Vantrel::Grammars

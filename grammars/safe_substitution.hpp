@@ -12,6 +12,7 @@
 //   when it leaves the root (through "..", an absolute path elsewhere or a symbolic link).
 #pragma once
 
+#include "common/project_path.hpp"
 #include "grammars/parameter_context.hpp"
 
 #include <filesystem>
@@ -43,12 +44,8 @@ std::string sql_bare_value(std::string_view value, const Origin &origin);
 std::string apply_sql(const ParameterContext &context, const Origin &origin, const std::string &sql,
                       const ParameterContext::ErrorCallback &on_error = {});
 
-// The path `text` resolved against the directory `root`: relative paths are taken from the
-// root, "." and ".." are resolved, symbolic links of the existing part are followed. A path that
-// ends up outside the root (the root itself is inside), an empty path or one with a NUL byte is
-// refused with VantrelError at `origin`; so is a root that cannot be resolved.
-std::filesystem::path resolve_project_path(const std::filesystem::path &root, const std::string &text,
-                                           const Origin &origin);
+// The path resolved inside the project root (common/project_path.hpp).
+using Vantrel::resolve_project_path;
 
 // Substitutes the parameter references of a path text (ParameterContext::apply, no callback),
 // then resolves the result with resolve_project_path.

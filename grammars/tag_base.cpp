@@ -84,6 +84,22 @@ std::optional<std::filesystem::path> TagBase::_optional_path(std::size_t index, 
     return _path(index, context, root, directory);
 }
 
+std::vector<std::filesystem::path> TagBase::_paths(std::size_t from, const ParameterContext &context,
+                                                   const std::filesystem::path &root,
+                                                   const std::filesystem::path &directory) const {
+    std::vector<std::filesystem::path> ret;
+    for (std::size_t i = from; i < _tag.values().size(); ++i) ret.push_back(_path(i, context, root, directory));
+    return ret;
+}
+
+std::optional<std::filesystem::path> TagBase::_attribute_path(const std::string &name, const ParameterContext &context,
+                                                              const std::filesystem::path &root,
+                                                              const std::filesystem::path &directory) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) return std::nullopt;
+    return apply_path(context, value->origin(), value->string_value(), root, directory);
+}
+
 SDLValue TagBase::_substituted_value(std::size_t index, const ParameterContext &context) const {
     return context.apply(_value(index));
 }
@@ -167,6 +183,12 @@ std::int64_t TagBase::_required_integer_attribute(const std::string &name) const
     return value->integer_value();
 }
 
+bool TagBase::_required_boolean_attribute(const std::string &name) const {
+    const SDLValue *value = _tag.find_attribute(name);
+    if (!value) throw VANTREL_INTERNAL_ERROR("Invalid tag state");
+    return value->boolean_value();
+}
+
 // ---- children that carry one value
 
 const SDLTag *TagBase::_find_child(const std::string &keyword) const {
@@ -218,6 +240,9 @@ std::optional<bool> TagBase::_optional_child_boolean(const std::string &keyword)
 std::optional<std::int64_t> TagBase::_optional_child_integer(const std::string &keyword) const {
     const SDLValue *value = _optional_child_value(keyword);
     if (!value) return std::nullopt;
+    const SDLTag &child = *_find_child(keyword);
+    const std::size_t i = 0;
+    VANTREL_ASSERT(child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER);
     return value->integer_value();
 }
 

@@ -89,6 +89,15 @@ protected:
     std::optional<std::filesystem::path> _optional_path(std::size_t index, const ParameterContext &context,
                                                         const std::filesystem::path &root,
                                                         const std::filesystem::path &directory) const;
+    // The texts of all values from `from` on as paths, each as `_path` gives it.
+    std::vector<std::filesystem::path> _paths(std::size_t from, const ParameterContext &context,
+                                              const std::filesystem::path &root,
+                                              const std::filesystem::path &directory) const;
+    // The text of the attribute as a path, as `_path` gives it (refused at the attribute's value);
+    // empty when the attribute is absent.
+    std::optional<std::filesystem::path> _attribute_path(const std::string &name, const ParameterContext &context,
+                                                         const std::filesystem::path &root,
+                                                         const std::filesystem::path &directory) const;
     // The value at `index` through the value form of the context's `apply`.
     SDL::SDLValue _substituted_value(std::size_t index, const ParameterContext &context) const;
     // The texts of all values from `from` on, as written / substituted each at its own origin.
@@ -112,6 +121,7 @@ protected:
     std::string _required_text_attribute(const std::string &name) const;
     std::string _required_text_attribute(const std::string &name, const ParameterContext &context) const;
     std::int64_t _required_integer_attribute(const std::string &name) const;
+    bool _required_boolean_attribute(const std::string &name) const;
 
     // ---- accessors of children that carry one value
 
@@ -126,6 +136,9 @@ protected:
     std::optional<std::string> _optional_child_text(const std::string &keyword) const;
     std::optional<std::string> _optional_child_text(const std::string &keyword, const ParameterContext &context) const;
     std::optional<bool> _optional_child_boolean(const std::string &keyword) const;
+    // The integer of the first child with that keyword, or empty without one; AssertionFailureError
+    // "Assertion failed: child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER" when its one
+    // value is no integer.
     std::optional<std::int64_t> _optional_child_integer(const std::string &keyword) const;
     // Whether a flag child with that keyword is present.
     bool _has_child(const std::string &keyword) const { return _find_child(keyword) != nullptr; }

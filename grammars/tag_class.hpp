@@ -245,6 +245,22 @@ public:
                                      occurs};
     }
 
+    // The builder of every class: a new tag of the keyword holding the values, the attributes
+    // and the children, in order, which the class must accept (AssertionFailureError otherwise).
+    // A child is an object of a tag class, whose tag is moved in (it must own its tag:
+    // InternalError "sdl not owned" otherwise), or a plain SDLTag (for children that have no class
+    // of their own). Classes whose content has a natural typed form offer a `create` of their
+    // own beside it.
+    template <class... Children>
+    static std::unique_ptr<D> build(std::vector<SDL::SDLValue> values = {},
+                                    std::vector<SDL::SDLAttribute> attributes = {}, Children &&...children) {
+        SDL::SDLTag tag = _new_tag();
+        for (SDL::SDLValue &value : values) tag.add_value(std::move(value));
+        for (SDL::SDLAttribute &attribute : attributes) tag.set_attribute(std::move(attribute));
+        (tag.add_child(_child_tag(std::forward<Children>(children))), ...);
+        return _built(std::move(tag));
+    }
+
 protected:
     // A new tag named by the keyword, for builders.
     static SDL::SDLTag _new_tag(Origin origin = Origin()) { return SDL::SDLTag(std::move(origin), D::keyword); }
@@ -257,12 +273,20 @@ protected:
     }
 
 private:
+    template <class C>
+    static SDL::SDLTag _child_tag(std::unique_ptr<C> &&child) {
+        return child->release();
+    }
+    static SDL::SDLTag _child_tag(SDL::SDLTag &&child) { return std::move(child); }
+
     static void _check_name(const SDL::SDLTag &tag) {
         if (tag.name() != D::keyword)
             throw SDLError(tag.origin(), Messages::fill(Messages::invalid_tag, {tag.name(), D::keyword}));
     }
+    // Validates the child as the class that D's cast makes of it (a class whose casts accept
+    // several keywords makes the subclass of the child's keyword).
     static bool _validate_child(const SDL::SDLTag &tag, const TagLogger &logger) {
-        return D(tag).try_validate(logger);
+        return D::from_tag(tag)->try_validate(logger);
     }
 };
 

@@ -27,6 +27,10 @@ inline std::optional<SDL::SDLValue> optional_value(std::optional<std::int64_t> n
     if (!number) return std::nullopt;
     return SDL::SDLValue(Origin(), *number);
 }
+inline std::optional<SDL::SDLValue> optional_value(std::optional<bool> flag) {
+    if (!flag) return std::nullopt;
+    return SDL::SDLValue(Origin(), *flag);
+}
 inline std::optional<SDL::SDLValue> optional_value(const std::optional<Expressions::Expression> &expression) {
     if (!expression) return std::nullopt;
     return expression_value(*expression);

@@ -127,7 +127,7 @@ DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(s
 }
 
 RawStringTable ordered_string_table(const std::vector<const char *> &texts, const std::vector<std::uint32_t> &order,
-                                    std::string locale) {
+                                    std::string locale, const Env &env) {
     VANTREL_ASSERT(order.size() == texts.size());
     const auto n = static_cast<std::uint32_t>(order.size());
     auto **strings = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(const char *)));
@@ -135,10 +135,13 @@ RawStringTable ordered_string_table(const std::vector<const char *> &texts, cons
     for (std::uint32_t p = 0; p < n; ++p) strings[p] = nullptr;
     // The table owns the array and every copy made so far, and frees them if a copy fails.
     RawStringTable table(std::move(locale), n, StringOwnership::Owned, StringOrdering::natural, strings, nullptr);
-    for (std::uint32_t p = 0; p < n; ++p) {
-        strings[p] = ::strdup(texts[order[p]]);
-        if (!strings[p]) throw std::bad_alloc();
-    }
+    // Many copies are made on all cores; each goes to its own slot.
+    parallel_for_rows(n, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+        for (std::uint32_t p = first; p < first + count; ++p) {
+            strings[p] = ::strdup(texts[order[p]]);
+            if (!strings[p]) throw std::bad_alloc();
+        }
+    });
     return table;
 }
 

@@ -33,8 +33,8 @@ struct DistinctTexts {
 DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(std::uint32_t)> &text, const Env &env);
 
 // An owned raw table (natural ordering, no sort keys) of copies of texts[order[0]],
-// texts[order[1]], ...
+// texts[order[1]], ...; many copies are made in parallel.
 RawStringTable ordered_string_table(const std::vector<const char *> &texts, const std::vector<std::uint32_t> &order,
-                                    std::string locale);
+                                    std::string locale, const Env &env);
 
 } // namespace Vantrel::Table

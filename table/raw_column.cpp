@@ -9,6 +9,7 @@
 #include "common/env.hpp"
 #include "common/input_stream.hpp"
 #include "common/large_allocation.hpp"
+#include "common/parallelism.hpp"
 #include "common/timer.hpp"
 #include "common/vantrel_error.hpp"
 
@@ -92,7 +93,7 @@ RawColumn::RawColumn(Name name, ColumnType type, std::uint32_t row_count, const 
     VANTREL_ASSERT(_head);
 }
 
-void RawColumn::_take_from(RawColumn &other) {
+void RawColumn::_take_from(RawColumn &other) noexcept {
     _properties = std::move(other._properties);
     _name = std::move(other._name);
     _type = std::move(other._type);
@@ -110,13 +111,13 @@ void RawColumn::_take_from(RawColumn &other) {
     }
 }
 
-RawColumn::RawColumn(RawColumn &&other) {
+RawColumn::RawColumn(RawColumn &&other) noexcept {
     _take_from(other);
     other._head = nullptr;
     VANTREL_ASSERT(!_row_count || _head);
 }
 
-RawColumn &RawColumn::operator=(RawColumn &&other) {
+RawColumn &RawColumn::operator=(RawColumn &&other) noexcept {
     if (this == &other) return *this;
     _take_from(other);
     VANTREL_ASSERT(!_row_count || _head);
@@ -415,15 +416,17 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
 
     std::unique_ptr<std::byte[]> block(new std::byte[std::size_t(rows) * sizeof(std::uint32_t)]);
     auto *cells = reinterpret_cast<std::uint32_t *>(block.get());
-    for (std::uint32_t r = 0; r < rows; ++r)
-        cells[r] = cell_ids[r] == NULL_STRING_INDEX ? NULL_STRING_INDEX : position[cell_ids[r]];
+    parallel_for_rows(rows, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+        for (std::uint32_t r = first; r < first + count; ++r)
+            cells[r] = cell_ids[r] == NULL_STRING_INDEX ? NULL_STRING_INDEX : position[cell_ids[r]];
+    });
 
     ColumnType type = ColumnType::string_column(4);
     if (any_empty) type = type.as_nullable();
     RawColumn column(std::move(name), std::move(type), rows, static_cast<void *>(block.release()),
                      HeadOwnership::DELETE_HEAD);
 
-    column.set_string_table(StringTable(ordered_string_table(string_set, order, locale)));
+    column.set_string_table(StringTable(ordered_string_table(string_set, order, locale, env)));
     return column;
 }
 

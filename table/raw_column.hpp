@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,10 +60,11 @@ public:
     // Copies share the cells and the string table and copy the properties.
     RawColumn(const RawColumn &) = default;
     RawColumn &operator=(const RawColumn &) = default;
-    // The source is left with a null head (and, after assignment, KEEP_HEAD); a column with rows
-    // but no head fails "Assertion failed: !_row_count || _head".
-    RawColumn(RawColumn &&other);
-    RawColumn &operator=(RawColumn &&other);
+    // The source is left with a null head (and, after assignment, KEEP_HEAD). Moves never throw,
+    // so that containers move columns instead of copying them; moving a moved-from column that
+    // had rows breaks the invariant and its assertion "!_row_count || _head" ends the program.
+    RawColumn(RawColumn &&other) noexcept;
+    RawColumn &operator=(RawColumn &&other) noexcept;
 
     RawColumn clone() const { return *this; }
 
@@ -142,7 +144,7 @@ public:
 
 private:
     [[noreturn]] static void _row_out_of_range();
-    void _take_from(RawColumn &other);
+    void _take_from(RawColumn &other) noexcept;
 
     ColumnProperties _properties;
     Name _name;
@@ -153,6 +155,8 @@ private:
     HeadOwnership _head_ownership = HeadOwnership::KEEP_HEAD;
     StringTable _string_table;
 };
+
+static_assert(std::is_nothrow_move_constructible_v<RawColumn> && std::is_nothrow_move_assignable_v<RawColumn>);
 
 // A 4-byte unsigned string column of the texts: the distinct non-empty texts sorted by the
 // natural collation of the locale (ties by bytes) become the string table; an empty text is a

@@ -52,7 +52,7 @@ RawColumn StringColumnFactory::create(Name name, std::string locale) const {
     }
     RawColumn column(std::move(name), std::move(type), rows, static_cast<void *>(block.release()),
                      HeadOwnership::DELETE_HEAD);
-    column.set_string_table(StringTable(ordered_string_table(string_set, order, std::move(locale))));
+    column.set_string_table(StringTable(ordered_string_table(string_set, order, std::move(locale), env)));
     return column;
 }
 

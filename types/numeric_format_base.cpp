@@ -8,10 +8,12 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Vantrel {
 
@@ -27,11 +29,16 @@ icu::UnicodeString from_utf8(const std::string &text) { return icu::UnicodeStrin
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-// Whether the character at i is preceded by an odd number of backslashes.
-bool escaped_at(const std::string &s, std::size_t i) {
-    std::size_t count = 0;
-    while (i > count && s[i - count - 1] == '\\') ++count;
-    return count % 2 == 1;
+// For each position, whether the character there is preceded by an odd number of backslashes:
+// one pass, so that a scan asking at every position stays linear however long the runs are.
+std::vector<bool> escaped_positions(const std::string &s) {
+    std::vector<bool> escaped(s.size());
+    bool odd = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        escaped[i] = odd;
+        odd = s[i] == '\\' && !odd;
+    }
+    return escaped;
 }
 
 [[noreturn]] void format_error(const std::string &what, const std::string &format) {
@@ -70,7 +77,9 @@ NumericFormatBase::NumericFormatBase(const std::string &format, const std::strin
         _decimal.setDecimalFormatSymbols(copy);
     }
 
-    // Suffix: from the end back to the last digit placeholder.
+    // Suffix: from the end back to the last digit placeholder. It is collected back to front and
+    // turned round once at the end, so the scan stays linear.
+    const std::vector<bool> escaped = escaped_positions(format);
     std::string suffix;
     bool percent = false;
     std::size_t end = format.size(); // the numeric part ends before this position
@@ -79,8 +88,8 @@ NumericFormatBase::NumericFormatBase(const std::string &format, const std::strin
     while (i > 0) {
         const std::size_t pos = i - 1;
         const char c = format[pos];
-        if (escaped_at(format, pos)) {
-            suffix.insert(suffix.begin(), c);
+        if (escaped[pos]) {
+            suffix.push_back(c);
             i = pos - 1; // the escaping backslash is dropped
             continue;
         }
@@ -89,13 +98,15 @@ NumericFormatBase::NumericFormatBase(const std::string &format, const std::strin
             bool closed = false;
             while (open > 0) {
                 --open;
-                if (format[open] == c && !escaped_at(format, open)) {
+                if (format[open] == c && !escaped[open]) {
                     closed = true;
                     break;
                 }
             }
             if (!closed) format_error("Unclosed quote in format string ", format);
-            suffix.insert(0, format, open + 1, pos - open - 1);
+            // The quoted characters, last first.
+            suffix.append(format.rbegin() + static_cast<std::ptrdiff_t>(format.size() - pos),
+                          format.rbegin() + static_cast<std::ptrdiff_t>(format.size() - open - 1));
             i = open;
             continue;
         }
@@ -108,10 +119,11 @@ NumericFormatBase::NumericFormatBase(const std::string &format, const std::strin
         if (c == ',') {
             ++_thousands_scaling;
         } else {
-            suffix.insert(suffix.begin(), c);
+            suffix.push_back(c);
         }
         i = pos;
     }
+    std::reverse(suffix.begin(), suffix.end());
     if (!found_placeholder) {
         _literal_only = true;
         _literal = suffix;

@@ -7,6 +7,8 @@
 #include "chunk_table/raw_chunk_vector.hpp"
 #include "chunk_table/string_chunk_vector.hpp"
 
+#include "bench/string_baseline.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,16 +105,7 @@ const std::vector<std::string> &texts(std::uint32_t distinct) {
 }
 
 void BM_StdVectorPushBackStrings(benchmark::State &state) {
-    const std::vector<std::string> &input = texts(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state) {
-        auto v = std::make_unique<std::vector<std::string>>();
-        for (const std::string &s : input) v->push_back(s);
-        benchmark::DoNotOptimize(v->data());
-        state.PauseTiming();
-        v.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * STRING_ROWS);
+    bench_support::push_back_strings(state, texts(static_cast<std::uint32_t>(state.range(0))));
 }
 BENCHMARK(BM_StdVectorPushBackStrings)->Arg(1000)->Arg(STRING_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // Ledra files of ten million rows and ten columns: writing (through the file sink, synced and
 // renamed into place), opening (mapping and framing only) and reading every cell, each in MB/s of
 // the file, beside `cp` of the same file in the same run; and BLAKE3 in GB/s, with and without
-// its eight-chunk AVX2 path.
+// its eight-chunk AVX2 path. The files lie in a scratch directory of the run that is removed when
+// the program ends.
 #include "table/detail_table.hpp"
 #include "table/ledra_writer.hpp"
 
@@ -26,16 +27,56 @@ using namespace Vantrel::Table;
 
 namespace {
 
-constexpr std::uint32_t ROWS = 10'000'000;
+// Ten million rows; VANTREL_BENCH_ROWS sets another count (a test runs the program small).
+std::uint32_t row_count() {
+    static const std::uint32_t rows = [] {
+        const char *text = std::getenv("VANTREL_BENCH_ROWS");
+        return text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 10'000'000u;
+    }();
+    return rows;
+}
 
-std::string scratch(const std::string &name) {
-    static const std::string dir = [] {
+// The run's own directory under the temporary directory, removed with all it holds when the
+// program ends (each file is some 480 MB at the full row count).
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ledra_bench_XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return dir + "/" + name;
+        _path = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory &) = delete;
+    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+    const std::string &path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+std::string scratch(const std::string &name) {
+    static const ScratchDirectory dir;
+    return dir.path() + "/" + name;
 }
+
+// A scratch file that only one benchmark uses, removed when that benchmark is done.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string &name) : _path(scratch(name)) {}
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(_path, ignored);
+    }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    const std::string &path() const { return _path; }
+
+private:
+    std::string _path;
+};
 
 // Ten columns: integers of 1, 2, 4 and 8 bytes, fixed100, two doubles, a date, a boolean and a
 // string column over a thousand texts.
@@ -61,13 +102,13 @@ struct Source {
         std::mt19937_64 random(11);
         for (std::size_t c = 0; c < types.size(); ++c) {
             names.push_back("column" + std::to_string(c));
-            std::vector<std::uint8_t> column(std::size_t(ROWS) * types[c].width());
+            std::vector<std::uint8_t> column(std::size_t(row_count()) * types[c].width());
             if (types[c].is_string()) {
                 auto *p = reinterpret_cast<std::uint32_t *>(column.data());
-                for (std::uint32_t r = 0; r < ROWS; ++r) p[r] = static_cast<std::uint32_t>(random() % 1000);
+                for (std::uint32_t r = 0; r < row_count(); ++r) p[r] = static_cast<std::uint32_t>(random() % 1000);
             } else if (types[c].is_double()) {
                 auto *p = reinterpret_cast<double *>(column.data());
-                for (std::uint32_t r = 0; r < ROWS; ++r) p[r] = static_cast<double>(random() % 100000) / 7.0;
+                for (std::uint32_t r = 0; r < row_count(); ++r) p[r] = static_cast<double>(random() % 100000) / 7.0;
             } else if (types[c].is_boolean()) {
                 for (auto &b : column) b = static_cast<std::uint8_t>(random() & 1);
             } else {
@@ -102,7 +143,7 @@ struct Source {
             columns.push_back(std::move(column));
         }
         IO::FileSink sink(path);
-        write_detail_helper(ROWS, path, columns, properties, {}, false, false, existing_hash, sink, env, {}, env.logger);
+        write_detail_helper(row_count(), path, columns, properties, {}, false, false, existing_hash, sink, env, {}, env.logger);
     }
 };
 
@@ -130,10 +171,10 @@ void set_file_rate(benchmark::State &state, std::uint64_t bytes) {
 
 void BM_WriteLedra(benchmark::State &state) {
     const Source &s = source();
-    const std::string path = scratch("write.ledra");
+    const ScratchFile file("write.ledra");
     Env env(Logger(Logger::discard_sink));
-    for (auto _ : state) s.write(path, env);
-    set_file_rate(state, std::filesystem::file_size(path));
+    for (auto _ : state) s.write(file.path(), env);
+    set_file_rate(state, std::filesystem::file_size(file.path()));
 }
 BENCHMARK(BM_WriteLedra)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -155,7 +196,8 @@ BENCHMARK(BM_WriteLedraWithoutCommit)->Unit(benchmark::kMillisecond)->UseRealTim
 // The baselines: cp of the same file, without and with a sync of the copy.
 void BM_CopyFileWithCp(benchmark::State &state) {
     const std::string &from = written_file();
-    const std::string to = scratch("copy.ledra");
+    const ScratchFile copy("copy.ledra");
+    const std::string &to = copy.path();
     const std::string command = "cp " + from + " " + to + (state.range(0) ? " && sync " + to : std::string());
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");

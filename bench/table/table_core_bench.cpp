@@ -1,8 +1,11 @@
-// Building string columns of ten million rows (mostly distinct texts, and few texts repeated),
-// and summing a column of a hundred million integer cells through the typed accessors beside a
-// plain loop over a std::vector of the same numbers.
+// Building string columns of ten million rows (mostly distinct texts, and few texts repeated)
+// beside std::vector<std::string>::push_back of the same texts, and summing a column of a
+// hundred million integer cells through the typed accessors beside a plain loop over a
+// std::vector of the same numbers.
 #include "table/cell_dispatch.hpp"
 #include "table/raw_column.hpp"
+
+#include "bench/string_baseline.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +40,11 @@ const std::vector<std::string> &texts(std::uint32_t distinct) {
     }
     return cache;
 }
+
+void BM_StdVectorPushBackStrings(benchmark::State &state) {
+    bench_support::push_back_strings(state, texts(static_cast<std::uint32_t>(state.range(0))));
+}
+BENCHMARK(BM_StdVectorPushBackStrings)->Arg(STRING_ROWS)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MakeStringColumn(benchmark::State &state) {
     const auto distinct = static_cast<std::uint32_t>(state.range(0));

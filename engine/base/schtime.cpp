@@ -71,6 +71,8 @@ int schtime_month_name(char **out_text, int month, std::uint32_t selector, err_o
 int schtime_format_date(char **out_text, const schtime_value *r, std::uint32_t selector, err_obj *err) {
     if (out_text == nullptr || r == nullptr) return fail(err, __LINE__, ERR_BAD_ARGUMENT);
     *out_text = nullptr;
+    // Every style names or numbers the month, so none may print one outside 0 to 11.
+    if (r->month < 0 || r->month > 11) return fail(err, __LINE__, ERR_BAD_ARGUMENT);
     const std::uint32_t style = selector & 0xFFFF0000u;
     const bool has_year = r->year != -1;
     const int month = r->month + 1;
@@ -90,7 +92,6 @@ int schtime_format_date(char **out_text, const schtime_value *r, std::uint32_t s
         break;
     case SCHTIME_DATE_LONG:
     case SCHTIME_DATE_SHORT_MONTH: {
-        if (r->month < 0 || r->month > 11) return fail(err, __LINE__, ERR_BAD_ARGUMENT);
         const char *name = style == SCHTIME_DATE_SHORT_MONTH ? short_months[r->month] : full_months[r->month];
         text = has_year ? printf_text("%s %d, %d", name, day, r->year) : printf_text("%s %d", name, day);
         break;

@@ -312,22 +312,43 @@ std::set<Name> free_letref_names(const Expression &expression, const LetBindings
     return names;
 }
 
-Expression close_over_bindings(const Expression &expression, const LetBindings &bindings) {
+namespace {
+
+// The names the expression refers to, closed over the values bound to them: `value_of` gives the
+// value bound to a name, or null for a name it passes over.
+template <class ValueOf> std::set<Name> _needed_names(const Expression &expression, ValueOf value_of) {
     const LetBindings none;
     std::set<Name> needed = free_letref_names(expression, none);
-    if (needed.empty()) return expression;
     std::set<Name> frontier = needed;
     while (!frontier.empty()) {
         std::set<Name> next;
         for (const Name &name : frontier)
-            for (const Name &further : free_letref_names(bindings.get(expression.origin(), name), none))
-                if (needed.insert(further).second) next.insert(further);
+            if (const Expression *value = value_of(name))
+                for (const Name &further : free_letref_names(*value, none))
+                    if (needed.insert(further).second) next.insert(further);
         frontier = std::move(next);
     }
-    LetBindings closed;
+    return needed;
+}
+
+LetBindings _only(const LetBindings &bindings, const std::set<Name> &names) {
+    LetBindings kept;
     for (const auto &[name, value] : bindings.bindings())
-        if (needed.count(name)) closed.bind(name, value);
-    return LetBindings::resolve(expression, closed);
+        if (names.count(name)) kept.bind(name, value);
+    return kept;
+}
+
+} // namespace
+
+Expression close_over_bindings(const Expression &expression, const LetBindings &bindings) {
+    const std::set<Name> needed =
+        _needed_names(expression, [&](const Name &name) { return &bindings.get(expression.origin(), name); });
+    if (needed.empty()) return expression;
+    return LetBindings::resolve(expression, _only(bindings, needed));
+}
+
+LetBindings needed_bindings(const Expression &expression, const LetBindings &bindings) {
+    return _only(bindings, _needed_names(expression, [&](const Name &name) { return bindings.find(name); }));
 }
 
 void bfs_through_bindings(const Expression &root, const LetBindings &bindings,

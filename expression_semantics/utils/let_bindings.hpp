@@ -74,6 +74,10 @@ std::pair<LetBindings, Expressions::Expression> strip_let_bindings(const Express
 // an expression that refers to no binding comes back unchanged.
 Expressions::Expression close_over_bindings(const Expressions::Expression &expression, const LetBindings &bindings);
 
+// The bindings the expression needs, directly or through other bindings, in the order of the
+// set; a referenced name that the set does not bind is passed over.
+LetBindings needed_bindings(const Expressions::Expression &expression, const LetBindings &bindings);
+
 // The names that the expression refers to by _letref and that neither the local bindings nor a
 // _let inside the expression binds, in the names' collation order. "This must be a literal
 // string." at the first argument of such a _let that is no string literal.

@@ -44,6 +44,7 @@ class ForFileDeprecated;
 class ForPair;
 class ForValues;
 class ImportCalcs;
+class TimeSeries;
 class Dimension;
 class AutoCalcSet;
 
@@ -53,8 +54,9 @@ public:
     static constexpr KindRange kinds{ColumnOperationKind::column_operation, ColumnOperationKind::dimension};
     static constexpr const char *family_name = "ColumnOperation";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
-    // grammars/plov/plov_grammar.hpp). Classes add themselves here as they are built.
-    using Members = std::tuple<Calc, ForCalcs, ForFile, ForFileDeprecated, ForPair, ForValues, ImportCalcs, Dimension>;
+    // grammars/plov/plov_grammar.hpp).
+    using Members =
+        std::tuple<Calc, ForCalcs, ForFile, ForFileDeprecated, ForPair, ForValues, ImportCalcs, TimeSeries, Dimension>;
     static const FamilyTable<ColumnOperation> &family_table();
     using TagFamily::TagFamily;
 };

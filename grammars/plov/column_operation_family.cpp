@@ -5,12 +5,11 @@
 #include "grammars/plov/calc_loop.hpp"
 #include "grammars/plov/dimension.hpp"
 #include "grammars/plov/import_calcs.hpp"
+#include "grammars/plov/time_series.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
-// The rows in the order of the family's messages. A class joins by replacing its unbuilt row
-// with built_row<ColumnOperation, TheClass>() (and its header's include above, and its name in
-// ColumnOperation::Members).
+// The rows in the order of the family's messages.
 const FamilyTable<ColumnOperation> &ColumnOperation::family_table() {
     using Row = FamilyTable<ColumnOperation>::Row;
     static const FamilyTable<ColumnOperation> table(std::vector<Row>{
@@ -22,7 +21,7 @@ const FamilyTable<ColumnOperation> &ColumnOperation::family_table() {
         built_row<ColumnOperation, ForPair>(),
         built_row<ColumnOperation, ForValues>(),
         built_row<ColumnOperation, ImportCalcs>(),
-        unbuilt_row<ColumnOperation>("time-series", ColumnOperationKind::time_series),
+        built_row<ColumnOperation, TimeSeries>(),
     });
     return table;
 }

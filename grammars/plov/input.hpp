@@ -17,6 +17,7 @@
 #include "grammars/tag_class.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class OdbcInput;
 class PgsqlInput;
 class PluginInput;
 class MultilevelInput;
+class TextInput;
+class TextInputInline;
+class TunnelInput;
 
 class Input : public TagFamily<Input> {
 public:
@@ -74,10 +78,10 @@ public:
     static constexpr KindRange kinds{InputKind::input, InputKind::multilevel_input};
     static constexpr const char *family_name = "Input";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
-    // grammars/plov/plov_grammar.hpp). Input classes add themselves here as they are built.
+    // grammars/plov/plov_grammar.hpp).
     using Members = std::tuple<OsprelInput, LedraInput, LedraInputDeprecated, ConsolidateInput, DatagenInput, PlovInput,
-                               ExcelInput, FlowInput, JsonInput, MetadataInput, OdbcInput, PgsqlInput, PluginInput,
-                               MultilevelInput>;
+                               ExcelInput, FlowInput, JsonInput, MetadataInput, OdbcInput, PgsqlInput, TextInput,
+                               TextInputInline, TunnelInput, PluginInput, MultilevelInput>;
     static const FamilyTable<Input> &family_table();
     using TagFamily::TagFamily;
 };
@@ -113,6 +117,17 @@ public:
     std::unique_ptr<PrefixColumn> prefix_column() const { return _first_child<PrefixColumn>(); }
     // Replaces the "prefix" children by the released tag of `prefix` (a null object only removes).
     void set_prefix_column(const std::unique_ptr<PrefixColumn> &prefix) { _set_single_child<PrefixColumn>(prefix); }
+
+    // A copy of the input's tag for the readers that take it whole (the data-flow translator),
+    // with the request's parameters substituted throughout: in an SQL input the texts of "query"
+    // and "connect-string" by apply_sql, its "connect-file" and "query-path" as paths; the paths
+    // of a text input (its values, "file-list", "dict-file"), the "dict-file" of a list input and
+    // the path of a tunnel input as paths, by apply_path (relative ones taken from `directory`,
+    // refused outside the project `root`); everything else by the context's `apply`. Inputs
+    // nested in the input (under a join or lookup) are copied the same way. Substitution errors
+    // and refused paths are thrown as VantrelError at the value concerned.
+    SDL::SDLTag substituted_tag(const ParameterContext &context, const std::filesystem::path &root,
+                                const std::filesystem::path &directory) const;
 
     // Sets (or with no value removes) the "name" and "limit-rows" attributes.
     void set_name(const std::optional<std::string> &name);

@@ -9,12 +9,13 @@
 #include "grammars/plov/osprel_input.hpp"
 #include "grammars/plov/plov_input.hpp"
 #include "grammars/plov/sql_input.hpp"
+#include "grammars/plov/text_input.hpp"
+#include "grammars/plov/tunnel_input.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
-// The rows in the order of the family's messages. An input class joins by replacing its
-// unbuilt row with built_row<Input, TheClass>() (and its header's include above, and its name in
-// Input::Members). "input" is accepted by the owning casts but not named in their messages.
+// The rows in the order of the family's messages. "input" is accepted by the owning casts but not
+// named in their messages.
 const FamilyTable<Input> &Input::family_table() {
     using Row = FamilyTable<Input>::Row;
     static const FamilyTable<Input> table(std::vector<Row>{
@@ -32,9 +33,9 @@ const FamilyTable<Input> &Input::family_table() {
         built_row<Input, OdbcInput>(),
         built_row<Input, PgsqlInput>(),
         built_row<Input, PluginInput>(),
-        unbuilt_row<Input>("text-input", InputKind::text_input),
-        unbuilt_row<Input>("list-input", InputKind::text_input_inline),
-        unbuilt_row<Input>("tunnel-input", InputKind::tunnel_input),
+        built_row<Input, TextInput>(),
+        built_row<Input, TextInputInline>(),
+        built_row<Input, TunnelInput>(),
     });
     return table;
 }

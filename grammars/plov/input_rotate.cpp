@@ -1,5 +1,6 @@
 #include "grammars/plov/input_rotate.hpp"
 
+#include "grammars/plov/summary_window.hpp"
 #include "grammars/tag_values.hpp"
 
 namespace Vantrel::Grammars::Plov {
@@ -47,14 +48,17 @@ std::vector<std::unique_ptr<RotateRowSpec>> InputRotate::rotate_row_specs() cons
 }
 
 const TagGrammar &InputSquash::grammar() {
-    // "dimension", "column" and "calc" join with the summary-window classes; until then each is
-    // reported.
     static const TagGrammar grammar = TagGrammar()
-                                          .unbuilt_child("dimension")
-                                          .unbuilt_child("column")
-                                          .unbuilt_child("calc")
+                                          .child(SummaryWindowDimension::child_rule())
+                                          .child(WindowColumn::child_rule())
                                           .child(AllOtherColumns::child_rule(Occurs::at_most_once));
     return grammar;
 }
+
+std::vector<std::unique_ptr<SummaryWindowDimension>> InputSquash::summary_window_dimensions() const {
+    return _children_of<SummaryWindowDimension>();
+}
+
+std::vector<std::unique_ptr<WindowColumn>> InputSquash::columns() const { return _children_of<WindowColumn>(); }
 
 } // namespace Vantrel::Grammars::Plov

@@ -58,8 +58,11 @@ public:
     std::vector<std::unique_ptr<RotateRowSpec>> rotate_row_specs() const;
 };
 
-// "squash". Its "dimension", "column" and "calc" children are the summary-window classes; they
-// join with those classes.
+class SummaryWindowDimension;
+class WindowColumn;
+
+// "squash": its "dimension" children are those of a summary window (summary_window.hpp), its
+// "column" and "calc" children the window columns (window_column.hpp).
 class InputSquash : public TagClass<InputSquash, OsprelInputOperation> {
 public:
     static inline const std::string keyword = "squash";
@@ -67,6 +70,10 @@ public:
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
+    // The "dimension" children in document order.
+    std::vector<std::unique_ptr<SummaryWindowDimension>> summary_window_dimensions() const;
+    // The "column" and "calc" children in document order ("calc" as a WindowCalcDeprecated).
+    std::vector<std::unique_ptr<WindowColumn>> columns() const;
     std::unique_ptr<AllOtherColumns> all_other_columns() const { return _first_child<AllOtherColumns>(); }
 };
 

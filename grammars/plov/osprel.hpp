@@ -77,6 +77,13 @@ public:
     void set_default_calendar(const std::unique_ptr<DefaultCalendarOperation> &calendar) {
         _set_single_child<DefaultCalendarOperation>(calendar);
     }
+    // The same for "dimension-categories" and "default-summaries".
+    void set_dimension_categories(const std::unique_ptr<DimensionCategories> &categories) {
+        _set_single_child<DimensionCategories>(categories);
+    }
+    void set_default_summaries(const std::unique_ptr<DefaultSummaries> &summaries) {
+        _set_single_child<DefaultSummaries>(summaries);
+    }
 };
 
 // The root of an Osprel file; it may also declare parameters ("take-parameter").

@@ -1,6 +1,7 @@
 #include "grammars/plov/plov_operation.hpp"
 
 #include "grammars/plov/jump.hpp"
+#include "grammars/plov/summary_window.hpp"
 
 #include "grammars/parameter_context.hpp"
 #include "grammars/tag_values.hpp"
@@ -9,16 +10,15 @@ namespace Vantrel::Grammars::Plov {
 
 // The rows in the order of the family's messages. "jump" stands twice: the plov's cast makes the
 // current form from the first row; the deprecated form (same keyword) is made only where a
-// window casts its "jump" children. A class joins by replacing its unbuilt row with
-// built_row<PlovOperation, TheClass>() (and its name in PlovOperation::Members).
+// window casts its "jump" children.
 const FamilyTable<PlovOperation> &PlovOperation::family_table() {
     using Row = FamilyTable<PlovOperation>::Row;
     static const FamilyTable<PlovOperation> table(std::vector<Row>{
-        unbuilt_row<PlovOperation>("detail-window", PlovOperationKind::detail_window),
+        built_row<PlovOperation, DetailWindow>(),
         built_row<PlovOperation, PlovFilter>(),
         built_row<PlovOperation, Jump>(),
         built_row<PlovOperation, JumpDeprecated>(),
-        unbuilt_row<PlovOperation>("window", PlovOperationKind::summary_window),
+        built_row<PlovOperation, SummaryWindow>(),
     });
     return table;
 }

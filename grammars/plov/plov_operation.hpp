@@ -30,6 +30,8 @@ inline constexpr std::uint32_t summary_window = 6;
 class PlovFilter;
 class Jump;
 class JumpDeprecated;
+class DetailWindow;
+class SummaryWindow;
 
 class PlovOperation : public TagFamily<PlovOperation> {
 public:
@@ -37,8 +39,8 @@ public:
     static constexpr KindRange kinds{PlovOperationKind::plov_operation, PlovOperationKind::summary_window};
     static constexpr const char *family_name = "PlovOperation";
     // The concrete classes that `visit` serves (complete where `visit` is called: include
-    // grammars/plov/plov_grammar.hpp). Classes add themselves here as they are built.
-    using Members = std::tuple<PlovFilter, Jump, JumpDeprecated>;
+    // grammars/plov/plov_grammar.hpp).
+    using Members = std::tuple<PlovFilter, Jump, JumpDeprecated, DetailWindow, SummaryWindow>;
     static const FamilyTable<PlovOperation> &family_table();
     using TagFamily::TagFamily;
 };

@@ -1,17 +1,11 @@
 #include "grammars/plov/sql_input.hpp"
 
-#include "grammars/parameter_context.hpp"
-#include "grammars/safe_substitution.hpp"
 #include "grammars/tag_values.hpp"
 
 namespace Vantrel::Grammars::Plov {
 
-using SDL::SDLAttribute;
 using SDL::SDLTag;
 using SDL::SDLValue;
-using SDL::SDLValueType;
-
-namespace fs = std::filesystem;
 
 const TagGrammar &SqlInput::grammar() {
     static const TagGrammar grammar = TagGrammar()
@@ -26,75 +20,6 @@ const TagGrammar &SqlInput::grammar() {
                                           .value_child("query-timeout", ValueType::integer)
                                           .child(OdbcAllowDatetimeDeprecated::child_rule(Occurs::at_most_once));
     return grammar;
-}
-
-std::optional<std::int64_t> SqlInput::stale_after() const {
-    const SDLTag *found = _find_child("stale-after");
-    if (!found) return std::nullopt;
-    const SDLTag &child = *found;
-    VANTREL_ASSERT(child.values().size() == 1);
-    const std::size_t i = 0;
-    VANTREL_ASSERT(child.values()[i].type() == SDL::SDLValueType::SDL_INTEGER);
-    return child.values()[i].integer_value();
-}
-
-namespace {
-
-// Substitution of the parts of an SQL input that another program interprets.
-class SqlSubstitution {
-public:
-    SqlSubstitution(const ParameterContext &context, const fs::path &root, const fs::path &directory)
-        : _context(context), _root(root), _directory(directory) {}
-
-    // A copy of any tag with its values, attributes and children substituted. In an SQL input
-    // the values of "query" and "connect-string" go through apply_sql, those of "connect-file"
-    // and the attribute "query-path" through apply_path; everything else through `apply`.
-    SDLTag tag(const SDLTag &tag, const SDLTag *parent = nullptr) const {
-        const bool sql_input = SqlInput::is_keyword(tag.name());
-        const bool in_sql_input = parent && SqlInput::is_keyword(parent->name());
-        enum class Form { plain, sql, path } form = Form::plain;
-        if (in_sql_input && (tag.name() == OdbcQuery::keyword || tag.name() == OdbcConnectString::keyword))
-            form = Form::sql;
-        else if (in_sql_input && tag.name() == OdbcConnectFile::keyword)
-            form = Form::path;
-
-        SDLTag copy(tag.origin(), tag.name());
-        for (const SDLValue &value : tag.values()) {
-            if (form == Form::sql && value.type() == SDLValueType::SDL_STRING)
-                copy.add_value(SDLValue(value.origin(), apply_sql(_context, value.origin(), value.string_value())));
-            else if (form == Form::path)
-                copy.add_value(_path(value));
-            else
-                copy.add_value(_context.apply(value));
-        }
-        // Attributes one by one in their order (set_attribute would merge equal names).
-        for (const SDLAttribute &attribute : tag.attributes()) {
-            SDLValue value = sql_input && attribute.name() == "query-path" ? _path(attribute.value())
-                                                                            : _context.apply(attribute.value());
-            copy.data()->attributes.emplace_back(attribute.origin(), attribute.name(), std::move(value));
-        }
-        for (const SDLTag &child : tag.children()) copy.add_child(this->tag(child, &tag));
-        return copy;
-    }
-
-private:
-    // A path value resolved inside the project (other value types are left to validation).
-    SDLValue _path(const SDLValue &value) const {
-        if (value.type() != SDLValueType::SDL_STRING) return _context.apply(value);
-        return SDLValue(value.origin(),
-                        apply_path(_context, value.origin(), value.string_value(), _root, _directory).string());
-    }
-
-    const ParameterContext &_context;
-    const fs::path &_root;
-    const fs::path &_directory;
-};
-
-} // namespace
-
-SDLTag SqlInput::substituted_tag(const ParameterContext &context, const fs::path &root,
-                                 const fs::path &directory) const {
-    return SqlSubstitution(context, root, directory).tag(sdl());
 }
 
 const TagGrammar &OdbcInput::grammar() {

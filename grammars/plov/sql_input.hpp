@@ -17,8 +17,8 @@
 //     }
 //
 // Their readers read the input with the request's parameters substituted throughout
-// (substituted_tag): query and connection texts by the SQL rules of safe_substitution.hpp,
-// the paths of "connect-file" and "query-path" resolved inside the project.
+// (DataInput::substituted_tag): query and connection texts by the SQL rules of
+// safe_substitution.hpp, the paths of "connect-file" and "query-path" resolved inside the project.
 #pragma once
 
 #include "grammars/plov/input.hpp"
@@ -51,16 +51,8 @@ public:
 
     std::vector<std::unique_ptr<InputColumn>> columns() const { return _children_of<InputColumn>(); }
     // The first "stale-after" child's integer (seconds), not substituted; empty without one.
-    std::optional<std::int64_t> stale_after() const;
+    std::optional<std::int64_t> stale_after() const { return _optional_child_integer("stale-after"); }
 
-    // A copy of the input's tag for its readers, with the request's parameters substituted
-    // throughout: the texts of "query" and "connect-string" by apply_sql, the paths of
-    // "connect-file" and "query-path" by apply_path (relative ones taken from `directory`,
-    // refused outside the project `root`), everything else by the context's `apply`. SQL inputs
-    // nested in the input (under a join or lookup) are copied the same way. Substitution errors
-    // are thrown as VantrelError at the value concerned.
-    SDL::SDLTag substituted_tag(const ParameterContext &context, const std::filesystem::path &root,
-                                const std::filesystem::path &directory) const;
 
     // Each replaces the children of its keyword by the released tag of the object (where the
     // first stood; a null object only removes them).

@@ -174,6 +174,9 @@ void Calendar::set_period_format(PeriodElement element, const std::string &forma
 }
 
 void Calendar::set_fiscal_start(const Name &month, std::int32_t day) {
+    // Checked once before any fiscal period calendar changes, so that a refused start leaves all
+    // of them at the start they had.
+    if (!_fiscal_calendars.empty()) FiscalPeriodCalendar::check_fiscal_start(month.text(), day);
     for (auto &fiscal : _fiscal_calendars) fiscal->set_fiscal_start(month.text(), day);
 }
 

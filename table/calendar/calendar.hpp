@@ -58,6 +58,7 @@ public:
 
     void set_first_day_of_week(const Name &day);
     void set_period_format(PeriodElement element, const std::string &format);
+    // Sets the start on every fiscal period calendar; a refused start changes none of them.
     void set_fiscal_start(const Name &month, std::int32_t day);
     void set_fiscal_year_before(bool before);
     // A custom period calendar of a period type over a calendar table.

@@ -1,9 +1,9 @@
 #include "table/calendar/calendar_manager.hpp"
 
 #include "table/calendar/calendar_names.hpp"
-#include "table/calendar/stream_record.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace Vantrel::Table::Calendar {
 
@@ -54,7 +54,7 @@ std::vector<Name> CalendarManager::recorded_names() const {
 
 std::shared_ptr<const PeriodCalendar> CalendarManager::binread_period_calendar(IO::InputStream &stream,
                                                                                std::uint32_t version) {
-    StreamRecordSource source(stream);
+    RecordSource source(stream);
     return binread_period_calendar(source, version);
 }
 
@@ -151,7 +151,14 @@ std::pair<Name, PeriodElement> parse_standard_calendar_name(const Name &name) {
     const std::string suffix = " month";
     if (text.size() >= prefix.size() + suffix.size() && names_equal(text.substr(0, prefix.size()), prefix) &&
         names_equal(text.substr(text.size() - suffix.size()), suffix)) {
-        const int n = std::stoi(text.substr(prefix.size()));
+        int n;
+        try {
+            n = std::stoi(text.substr(prefix.size()));
+        } catch (const std::invalid_argument &) {
+            throw std::invalid_argument("invalid stoi argument");
+        } catch (const std::out_of_range &) {
+            throw std::out_of_range("stoi argument out of range");
+        }
         if (n >= 1 && n <= 12) return {Name("offset " + std::string(month_names[12 - n])), PeriodElement::YEAR_MONTH};
     }
     return {name, PeriodElement::UNKNOWN_DEPRECATED};

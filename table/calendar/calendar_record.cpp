@@ -1,5 +1,6 @@
 #include "table/calendar/calendar_record.hpp"
 
+#include "common/binary_string.hpp"
 #include "common/vantrel_error.hpp"
 
 #include <cstring>
@@ -64,13 +65,14 @@ std::uint32_t read_u32(RecordSource &source) {
 }
 
 std::string read_string(RecordSource &source) {
-    const std::uint32_t length = read_u32(source);
-    if (length == 0) throw VantrelError("Calendar record holds a string without its terminating zero byte");
-    if (length > source.remaining()) cut_short();
-    std::string text(length - 1, '\0');
-    source.read_bytes(text.data(), 1, length - 1);
-    if (read_u8(source) != 0) throw VantrelError("Calendar record holds a string without its terminating zero byte");
-    return text;
+    source.require(4); // the length itself
+    return IO::binread_string(source.stream());
+}
+
+std::vector<std::uint8_t> read_cells(RecordSource &source, std::size_t element_size, std::uint32_t count) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(element_size) * count;
+    source.require(bytes);
+    return IO::binread_vector<std::uint8_t>(source.stream(), bytes);
 }
 
 std::uint32_t read_small_number(RecordSource &source) {
@@ -104,34 +106,26 @@ void MemoryRecordSink::end_block() {
     for (int i = 0; i < 8; ++i) _bytes[start + i] = static_cast<std::uint8_t>(length >> (8 * i));
 }
 
-MemoryRecordSource::MemoryRecordSource(const std::uint8_t *data, std::size_t size) : _data(data), _size(size) {}
-
-std::uint64_t MemoryRecordSource::remaining() const {
-    const std::size_t end = _block_ends.empty() ? _size : _block_ends.back();
-    return end - _position;
+void RecordSource::require(std::uint64_t bytes) const {
+    const std::optional<std::uint64_t> left = _stream.remaining_limit();
+    if (left && bytes > *left) cut_short();
 }
 
-void MemoryRecordSource::read_bytes(void *data, std::size_t element_size, std::size_t count) {
+void RecordSource::read_bytes(void *data, std::size_t element_size, std::size_t count) {
     const std::size_t size = element_size * count;
     if (element_size != 0 && size / element_size != count) cut_short();
-    if (size > remaining()) cut_short();
-    if (size != 0) std::memcpy(data, _data + _position, size);
-    _position += size;
+    require(size);
+    if (size != 0) _stream.read(data, 1, size);
 }
 
-void MemoryRecordSource::begin_block() {
-    std::uint8_t bytes[8];
-    read_bytes(bytes, 1, 8);
-    std::uint64_t length = 0;
-    for (int i = 0; i < 8; ++i) length |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    if (length > remaining()) cut_short();
-    _block_ends.push_back(_position + static_cast<std::size_t>(length));
+void RecordSource::begin_block() {
+    // The local form starts a block with its 8-byte length; the remote form reads its packets
+    // as the block's bytes are asked for.
+    if (_stream.format() == IO::Format::LOCAL) require(8);
+    _stream.begin_block();
 }
 
-void MemoryRecordSource::end_block() {
-    VANTREL_ASSERT(!_block_ends.empty());
-    _position = _block_ends.back();
-    _block_ends.pop_back();
-}
+MemoryRecordSource::MemoryRecordSource(const std::uint8_t *data, std::size_t size)
+    : detail::MemoryRecordBytes(data, size), RecordSource(IO::InputStream(source, IO::Format::LOCAL)) {}
 
 } // namespace Vantrel::Table::Calendar

@@ -5,11 +5,17 @@
 // A record is written through a RecordSink and read through a RecordSource. MemoryRecordSink
 // and MemoryRecordSource are the local (file) form: every block is an unsigned 64-bit
 // little-endian body length followed by the body. The engine's general byte streams plug in
-// by implementing the same two interfaces.
+// on the writing side by implementing RecordSink; every record is read through the core
+// library's input streams, whose readers check each stored length against the bytes left and,
+// where that is unknown (a remote stream over a pipe), allocate only as the bytes arrive.
 #pragma once
+
+#include "common/byte_stream.hpp"
+#include "common/input_stream.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +31,25 @@ public:
     virtual void end_block() = 0;
 };
 
+// Where a record is read from: a handle on an engine input stream (copies share its position).
 class RecordSource {
 public:
-    virtual ~RecordSource() = default;
-    // Reads element_size x count bytes; a record cut short raises VantrelError.
-    virtual void read_bytes(void *data, std::size_t element_size, std::size_t count) = 0;
-    virtual void begin_block() = 0;
-    virtual void end_block() = 0;
-    // Bytes left in the innermost open block (or the whole source); bounds counts before
-    // anything is allocated.
-    virtual std::uint64_t remaining() const = 0;
+    explicit RecordSource(IO::InputStream stream) : _stream(std::move(stream)) {}
+
+    IO::InputStream &stream() { return _stream; }
+    // Reads element_size x count bytes; a record known to be cut short raises VantrelError
+    // "Calendar record is cut short", other shortfalls the stream's own errors.
+    void read_bytes(void *data, std::size_t element_size, std::size_t count);
+    void begin_block();
+    void end_block() { _stream.end_block(); }
+    // Bytes left in the innermost open block (or the whole stream), when known.
+    std::optional<std::uint64_t> remaining_limit() const { return _stream.remaining_limit(); }
+    // VantrelError "Calendar record is cut short" when fewer than the bytes are known to be left;
+    // nothing where the bytes left are unknown.
+    void require(std::uint64_t bytes) const;
+
+private:
+    IO::InputStream _stream;
 };
 
 void write_u8(RecordSink &sink, std::uint8_t value);
@@ -48,8 +63,12 @@ void write_small_number(RecordSink &sink, std::uint32_t value);
 std::uint8_t read_u8(RecordSource &source);
 std::uint16_t read_u16(RecordSource &source);
 std::uint32_t read_u32(RecordSource &source);
+// The core library's binary string reader (its errors for a length of 0, a length beyond the
+// bytes left or a missing zero byte).
 std::string read_string(RecordSource &source);
 std::uint32_t read_small_number(RecordSource &source);
+// count cells of element_size bytes each, as they are stored.
+std::vector<std::uint8_t> read_cells(RecordSource &source, std::size_t element_size, std::uint32_t count);
 
 // Local form into memory.
 class MemoryRecordSink : public RecordSink {
@@ -64,23 +83,24 @@ private:
     std::vector<std::size_t> _open_blocks;
 };
 
+namespace detail {
+// Holds the memory source, so that it exists before the stream over it.
+struct MemoryRecordBytes {
+    MemoryRecordBytes(const std::uint8_t *data, std::size_t size) : source(data, data + size) {}
+    IO::MemorySource source;
+};
+} // namespace detail
+
 // Local form from memory; the bytes must outlive the source.
-class MemoryRecordSource : public RecordSource {
+class MemoryRecordSource : private detail::MemoryRecordBytes, public RecordSource {
 public:
     MemoryRecordSource(const std::uint8_t *data, std::size_t size);
     explicit MemoryRecordSource(const std::vector<std::uint8_t> &bytes)
         : MemoryRecordSource(bytes.data(), bytes.size()) {}
-    void read_bytes(void *data, std::size_t element_size, std::size_t count) override;
-    void begin_block() override;
-    void end_block() override;
-    std::uint64_t remaining() const override;
-    std::size_t position() const { return _position; }
-
-private:
-    const std::uint8_t *_data;
-    std::size_t _size;
-    std::size_t _position = 0;
-    std::vector<std::size_t> _block_ends;
+    MemoryRecordSource(const MemoryRecordSource &) = delete;
+    MemoryRecordSource &operator=(const MemoryRecordSource &) = delete;
+    std::uint64_t remaining() const { return *remaining_limit(); }
+    std::size_t position() const { return static_cast<std::size_t>(source.position()); }
 };
 
 } // namespace Vantrel::Table::Calendar

@@ -3,6 +3,7 @@
 #include "common/vantrel_error.hpp"
 #include "table/calendar/calendar_names.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -134,10 +135,11 @@ WiredCalendarTable::WiredCalendarTable(RecordSource &source, std::uint32_t versi
     }
     const std::uint32_t column_count = read_u32(source);
     const std::uint32_t row_count = read_u32(source);
-    // Each column needs at least its name's length, a zero byte and its type code.
-    if (column_count > source.remaining() / 7) throw VantrelError("Calendar record is cut short");
+    // Each column needs at least its name's length, a zero byte and its type code. Where the
+    // bytes left are unknown the count is only believed as the columns arrive.
+    source.require(std::uint64_t(column_count) * 7);
     std::vector<Column> columns;
-    columns.reserve(column_count);
+    columns.reserve(source.remaining_limit() ? column_count : std::min<std::uint32_t>(column_count, 64));
     for (std::uint32_t c = 0; c < column_count; ++c) {
         Column column;
         column.name = read_string(source);
@@ -150,10 +152,7 @@ WiredCalendarTable::WiredCalendarTable(RecordSource &source, std::uint32_t versi
     source.begin_block();
     for (Column &column : columns) {
         source.begin_block();
-        const std::uint64_t bytes = static_cast<std::uint64_t>(row_count) * CC::width(column.type_code);
-        if (bytes > source.remaining()) throw VantrelError("Calendar record is cut short");
-        column.cells.resize(static_cast<std::size_t>(bytes));
-        source.read_bytes(column.cells.data(), CC::width(column.type_code), row_count);
+        column.cells = read_cells(source, CC::width(column.type_code), row_count);
         source.end_block();
     }
     source.end_block();

@@ -54,12 +54,17 @@ void FiscalPeriodCalendar::set_start_day_of_week(std::string_view weekday) {
     _start_day_of_week = *number;
 }
 
-void FiscalPeriodCalendar::set_fiscal_start(std::string_view month, std::int32_t day) {
+std::int32_t FiscalPeriodCalendar::check_fiscal_start(std::string_view month, std::int32_t day) {
     const auto number = month_from_name(month);
     if (!number) throw VantrelError("Unknown month name '" + std::string(month) + "' for start of fiscal year.");
-    _start_month = *number;
     if (day < 1 || day > FEBRUARY_28_MONTH_LENGTHS[*number - 1])
         throw VantrelError("start-day " + std::to_string(day) + " out of bounds for start-month " + std::string(month));
+    return *number;
+}
+
+void FiscalPeriodCalendar::set_fiscal_start(std::string_view month, std::int32_t day) {
+    // Both parts are checked before either is stored, so a refused start changes nothing.
+    _start_month = check_fiscal_start(month, day);
     _start_day = day;
 }
 

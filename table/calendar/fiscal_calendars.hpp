@@ -32,7 +32,11 @@ public:
     // The parameters are set while the owning calendar is configured, before the period
     // calendar is shared; afterwards only read.
     void set_start_day_of_week(std::string_view weekday);
+    // The month (any letter case) and a day from 1 to its length (February counts 28); a
+    // refused start leaves the calendar as it was.
     void set_fiscal_start(std::string_view month, std::int32_t day);
+    // The month number of a fiscal start, or the VantrelError set_fiscal_start raises.
+    static std::int32_t check_fiscal_start(std::string_view month, std::int32_t day);
     void set_fiscal_year_before(bool before) { _year_before = before; }
 
     std::int32_t pattern() const { return _pattern; }

@@ -1,7 +1,7 @@
-// Period-calendar records on the engine's byte streams (local and remote encodings).
+// Writing period-calendar records to the engine's byte streams (local and remote encodings);
+// RecordSource reads them back from an input stream.
 #pragma once
 
-#include "common/input_stream.hpp"
 #include "common/output_stream.hpp"
 #include "table/calendar/calendar_record.hpp"
 
@@ -18,22 +18,6 @@ public:
 
 private:
     IO::OutputStream _stream;
-};
-
-class StreamRecordSource : public RecordSource {
-public:
-    explicit StreamRecordSource(IO::InputStream stream) : _stream(std::move(stream)) {}
-    void read_bytes(void *data, std::size_t element_size, std::size_t count) override {
-        _stream.read(data, element_size, count);
-    }
-    void begin_block() override { _stream.begin_block(); }
-    void end_block() override { _stream.end_block(); }
-    std::uint64_t remaining() const override {
-        return _stream.remaining_limit().value_or(std::numeric_limits<std::uint64_t>::max());
-    }
-
-private:
-    IO::InputStream _stream;
 };
 
 } // namespace Vantrel::Table::Calendar

@@ -148,6 +148,53 @@ TEST(DynamicChunkVector, LeadingZerosWarnOnceAndKeepTheirText) {
     EXPECT_EQ(released_rows(v), (Rows{"007", "008", "x"}));
 }
 
+TEST(DynamicChunkVector, NegativeZeroKeepsItsText) {
+    // Zero's own text is "0": a minus sign on it is kept with the row in every numeric column,
+    // and through the conversions between them.
+    struct Case {
+        Rows tokens;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {{"-0", "x"}, {"-0", "x"}},
+        {{"5", "-0", "x"}, {"5", "-0", "x"}},
+        {{"-0", "0", "-1", "x"}, {"-0", "0", "-1", "x"}},
+        {{"2.5", "-0", "x"}, {"2.5", "-0", "x"}},
+        {{"-0", "2.5", "x"}, {"-0", "2.5", "x"}},
+        {{"-0", "1.125", "x"}, {"-0", "1.125", "x"}},
+        {{"1.125", "-0", "x"}, {"1.125", "-0", "x"}},
+        {{"-0", "", "x"}, {"-0", "<null>", "x"}},
+    };
+    for (const Case &c : cases) {
+        DynamicChunkVector v = make();
+        Warnings w;
+        add_all(v, c.tokens, w.sink());
+        EXPECT_EQ(released_rows(v), c.rows) << ::testing::PrintToString(c.tokens);
+        // "-0" is a canonical token: nothing to warn about.
+        EXPECT_TRUE(w.messages.empty()) << ::testing::PrintToString(c.tokens);
+    }
+    // As numbers the column holds zero, and the kept text does not count towards the hint.
+    DynamicChunkVector numbers = make(true);
+    add_all(numbers, {"-0", "1"});
+    EXPECT_EQ(numbers.non_canonical().size(), 1u);
+    EXPECT_EQ(released_rows(numbers), (Rows{"0", "1"}));
+    // A database reader's integer of its own type keeps its text as well.
+    DynamicChunkVector db = make();
+    db.add("007", TokenType::TOKEN_INTEGER, 0, {});
+    db.add("-0", TokenType::TOKEN_INTEGER, 0, {});
+    db.add("12", TokenType::TOKEN_INTEGER, 0, {});
+    db.add("x", TokenType::TOKEN_STRING, 0, {});
+    EXPECT_EQ(released_rows(db), (Rows{"007", "-0", "12", "x"}));
+    // And so does a double of its own type in a form that the number alone would not give back.
+    const Rows doubles = {"1,5", ".5", "1.50", "1.", "007.5", "0.25", "-0", "1.125"};
+    DynamicChunkVector db_doubles = make();
+    for (const auto &t : doubles) db_doubles.add(t, TokenType::TOKEN_DOUBLE, 0, {});
+    db_doubles.add("x", TokenType::TOKEN_STRING, 0, {});
+    Rows expected = doubles;
+    expected.push_back("x");
+    EXPECT_EQ(released_rows(db_doubles), expected);
+}
+
 TEST(DynamicChunkVector, IntegersOutOfRangeBecomeDoubles) {
     for (const char *token : {"9223372036854775808", "-9223372036854775808", "-9223372036854775807"}) {
         DynamicChunkVector v = make();

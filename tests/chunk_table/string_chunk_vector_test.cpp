@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <set>
+#include <unordered_map>
 
 using namespace Vantrel;
 using namespace Vantrel::ChunkTable;
@@ -229,6 +232,122 @@ TEST(StringChunkVector, IndexChunksSpillAndReleaseInOrder) {
     std::free(strings);
 }
 
+// Many distinct strings go through the batches resolved on all cores: every row must get the
+// insertion index of the row that first brought its string, as one by one, with nulls, unknown
+// values and runs of equal texts in between, whenever the vector is looked at.
+TEST(StringChunkVector, ManyDistinctStringsAreNumberedInTheOrderTheyFirstCome) {
+    const std::uint32_t rows = 400000;
+    std::mt19937 random(11);
+    std::vector<std::string> texts(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint32_t k = static_cast<std::uint32_t>(random() % 250000);
+        if (r % 97 == 5)
+            texts[r] = ""; // null
+        else if (r % 131 == 7)
+            texts[r] = "?"; // unknown, below
+        else if (r > 0 && r % 11 == 3)
+            texts[r] = texts[r - 1]; // a run of equal texts
+        else
+            texts[r] = (k % 7 == 0 ? "\xC3\xA9l\xC3\xA9ment " : "item ") + std::to_string(k) + std::string(k % 13, 'x');
+    }
+
+    // The expected rows: insertion indices by first occurrence.
+    std::unordered_map<std::string, std::int64_t> first;
+    std::vector<std::string> by_index;
+    std::vector<std::int64_t> expected(rows);
+    std::uint32_t nulls = 0, unknowns = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        if (texts[r].empty()) {
+            expected[r] = NULL_INT64;
+            ++nulls;
+        } else if (texts[r] == "?") {
+            expected[r] = ERROR_INT64;
+            ++unknowns;
+        } else {
+            auto [it, inserted] = first.try_emplace(texts[r], static_cast<std::int64_t>(by_index.size()));
+            if (inserted) by_index.push_back(texts[r]);
+            expected[r] = it->second;
+        }
+    }
+    ASSERT_GT(by_index.size(), 100000u); // far beyond the strings looked up row by row
+
+    StringChunkVector v("en_US", StringOrdering::lexical, false);
+    std::uint32_t seen_nulls = 0, seen_unknowns = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        if (texts[r] == "?") {
+            v.add(unknown_string_view());
+            ++seen_unknowns;
+        } else {
+            v.add(texts[r]);
+            seen_nulls += texts[r].empty();
+        }
+        // Text that is refused leaves the vector as it was, also while rows wait in a batch.
+        if (r % 50000 == 49999) {
+            EXPECT_THROW(v.add("bad \xFF"), StringDecodeError);
+            EXPECT_EQ(v.size(), r + 1);
+            EXPECT_EQ(v.null_count(), seen_nulls);
+            EXPECT_EQ(v.error_count(), seen_unknowns);
+        }
+        if (r == 150000) {
+            const std::set<std::string> distinct(texts.begin(), texts.begin() + r + 1);
+            EXPECT_EQ(v.string_count(), distinct.size() - distinct.count("") - distinct.count("?"));
+        }
+    }
+    EXPECT_EQ(v.size(), rows);
+    EXPECT_EQ(v.null_count(), nulls);
+    EXPECT_EQ(v.error_count(), unknowns);
+    EXPECT_EQ(v.string_count(), by_index.size());
+    EXPECT_EQ(v.ctype().width(), 4u);
+
+    // The first-stored shortest and longest strings.
+    std::string shortest = by_index[0], longest = by_index[0];
+    for (const std::string &t : by_index) {
+        if (t.size() < shortest.size()) shortest = t;
+        if (t.size() > longest.size()) longest = t;
+    }
+    EXPECT_EQ(v.nonempty_shortest(), shortest);
+    EXPECT_EQ(v.nonempty_longest(), longest);
+
+    // The chunks hold the insertion indices.
+    std::vector<std::int64_t> visited;
+    v.for_all_chunks([&](const void *cells, unsigned count) {
+        const auto *c = static_cast<const std::uint32_t *>(cells);
+        for (unsigned i = 0; i < count; ++i)
+            visited.push_back(c[i] == 0xFFFFFFFFu ? NULL_INT64 : c[i] == 0xFFFFFFFEu ? ERROR_INT64 : c[i]);
+        return true;
+    });
+    EXPECT_EQ(visited, expected);
+
+    // Released, every row reads its own text.
+    const Release r = release(v);
+    ASSERT_EQ(r.strings.size(), by_index.size());
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        if (expected[row] == NULL_INT64 || expected[row] == ERROR_INT64) {
+            ASSERT_EQ(r.rows[row], expected[row]) << row;
+            continue;
+        }
+        ASSERT_EQ(r.strings[static_cast<std::size_t>(r.rows[row])], texts[row]) << row;
+    }
+}
+
+// A text longer than the staging area of a batch is staged on its own.
+TEST(StringChunkVector, LongTextsAmongManyDistinctStrings) {
+    StringChunkVector v("en_US", StringOrdering::lexical, false);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 70000; ++i) texts.push_back("t" + std::to_string(i));
+    texts.push_back(std::string(5 << 20, 'L'));
+    texts.push_back("t5");
+    texts.push_back(std::string(5 << 20, 'L'));
+    texts.push_back(std::string(6 << 20, 'M'));
+    for (const auto &t : texts) v.add(t);
+    EXPECT_EQ(v.string_count(), 70002u);
+    EXPECT_EQ(v.nonempty_longest(), std::string(6 << 20, 'M'));
+    const Release r = release(v);
+    ASSERT_EQ(r.rows.size(), texts.size());
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        ASSERT_EQ(r.strings[static_cast<std::size_t>(r.rows[row])], texts[row]) << row;
+}
+
 TEST(StringChunkVector, PreparationReportsProgressOnce) {
     StringChunkVector v("en_US", StringOrdering::natural, false);
     for (const char *s : {"x", "y", "z", "x"}) v.add(s);
@@ -237,6 +356,38 @@ TEST(StringChunkVector, PreparationReportsProgressOnce) {
     v.prepare_release([&](unsigned n) { reports.push_back(n); });
     EXPECT_EQ(reports, (std::vector<unsigned>{3}));
     EXPECT_TRUE(v.prepared());
+}
+
+} // namespace
+
+namespace {
+
+// The views by index stand at the indices the index chunks hold, before and after the release is
+// prepared, in the shared and the unique mode.
+TEST(StringChunkVector, StringsByIndexFollowTheIndexChunks) {
+    for (bool unique : {false, true}) {
+        StringChunkVector v("en_US", StringOrdering::natural, unique);
+        const std::vector<std::string> rows = unique ? std::vector<std::string>{"pear", "apple", "fig"}
+                                                     : std::vector<std::string>{"pear", "apple", "pear", "fig"};
+        for (const auto &row : rows) v.add(row);
+        v.add_null();
+        for (bool prepare : {false, true}) {
+            if (prepare) v.prepare_release({});
+            const std::vector<std::string_view> views = v.strings_by_index();
+            ASSERT_EQ(views.size(), v.string_count());
+            std::vector<std::string> seen;
+            v.indices().for_all_chunks([&](const void *cells, unsigned n) {
+                for (unsigned i = 0; i < n; ++i) {
+                    const std::int64_t index = static_cast<const std::uint8_t *>(cells)[i];
+                    seen.push_back(index < static_cast<std::int64_t>(views.size()) ? std::string(views[index]) : "<null>");
+                }
+                return true;
+            });
+            std::vector<std::string> expected = rows;
+            expected.push_back("<null>");
+            EXPECT_EQ(seen, expected) << "unique " << unique << " prepared " << prepare;
+        }
+    }
 }
 
 } // namespace

@@ -173,7 +173,43 @@ TEST(Utf8Checks, PlainAsciiAndWellFormedness) {
     for (const Case &c : cases) {
         EXPECT_EQ(is_plain_ascii(c.bytes.data(), c.bytes.size()), c.ascii) << c.bytes;
         EXPECT_EQ(is_valid_utf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
+        const bool has_zero = c.bytes.find('\0') != std::string::npos;
+        EXPECT_EQ(is_valid_utf8_without_zero(c.bytes.data(), c.bytes.size()), c.valid && !has_zero) << c.bytes;
     }
+}
+
+// The checks go eight bytes at a time through plain ASCII: a zero, a high byte or a broken
+// sequence anywhere, inside a word or across the border of two, is still found.
+TEST(Utf8Checks, WordAtATimeAgreesWithByteByByte) {
+    auto plain_ascii = [](const std::string &s) {
+        for (unsigned char c : s)
+            if (c == 0 || c > 127) return false;
+        return true;
+    };
+    const std::string odd[] = {std::string(1, '\0'), "\x80", "\xFF", "\x7F", "\xC3\xA9", "\xC3", "\xE2\x82\xAC",
+                               "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", std::string("\xC3\0", 2)};
+    int checked = 0;
+    for (std::size_t length = 0; length <= 24; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string &piece : odd) {
+                std::string s(length, 'a');
+                s.insert(at, piece);
+                const bool has_zero = s.find('\0') != std::string::npos;
+                EXPECT_EQ(is_plain_ascii(s.data(), s.size()), plain_ascii(s)) << length << " " << at;
+                EXPECT_EQ(is_valid_utf8_without_zero(s.data(), s.size()), is_valid_utf8(s.data(), s.size()) && !has_zero)
+                    << length << " " << at;
+                ++checked;
+            }
+        }
+        const std::string plain(length, 'q');
+        EXPECT_TRUE(is_plain_ascii(plain.data(), plain.size()));
+        EXPECT_TRUE(is_valid_utf8_without_zero(plain.data(), plain.size()));
+    }
+    EXPECT_GT(checked, 3000);
+    // Bytes just outside the view are never read: a check of a prefix ignores what follows.
+    const std::string text = std::string(16, 'a') + '\0';
+    EXPECT_TRUE(is_valid_utf8_without_zero(text.data(), 16));
+    EXPECT_FALSE(is_valid_utf8_without_zero(text.data(), 17));
 }
 
 TEST(Utf8Checks, AgreeWithPythonsStrictDecoder) {

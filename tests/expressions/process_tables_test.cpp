@@ -57,8 +57,8 @@ TEST(BuiltinFunctions, FactoryTableShape) {
     EXPECT_TRUE(builtin_function_has_factory(*builtin_function_id("dimcount")));
     EXPECT_FALSE(builtin_function_has_factory(-1));
     EXPECT_FALSE(builtin_function_has_factory(282));
-    // No annotated call class is registered yet: every slot is empty.
-    for (std::int32_t id = -1; id <= builtin_function_count; ++id) EXPECT_FALSE(annotated_call_factory(id));
+    // The registry of the call classes is the evaluator's; its tests check that only these 174
+    // numbers have a class.
 }
 
 TEST(BuiltinFunctions, AnnotatedClassNames) {

@@ -261,7 +261,7 @@ TEST(FiscalCalendars, SettersAndTheirErrors) {
                          "Unknown month name 'Febr' for start of fiscal year.");
     EXPECT_THROW_MESSAGE(year.set_fiscal_start("February", 29), VantrelError,
                          "start-day 29 out of bounds for start-month February");
-    EXPECT_EQ(year.start_month(), 2); // stored before the day is checked
+    EXPECT_EQ(year.start_month(), 1); // a refused start changes nothing
     EXPECT_EQ(year.start_day(), 1);
 }
 

@@ -159,18 +159,25 @@ TEST(CalendarManager, RecordsOnTheEngineStreams) {
             }
         }
         const std::string bytes = out.str();
-        IO::MemorySource source(bytes.data(), bytes.data() + bytes.size());
-        IO::InputStream in(source, format);
-        CalendarManager manager;
-        in.begin_block();
-        const auto read_month = manager.binread_period_calendar(in, 6);
-        in.end_block();
-        in.begin_block();
-        const auto read_halves = manager.binread_period_calendar(in, 6);
-        in.end_block();
-        EXPECT_TRUE(read_month->equals(*month)) << int(format);
-        EXPECT_TRUE(read_halves->equals(halves)) << int(format);
-        EXPECT_EQ(read_halves->period(ymd(2024, 8, 1)).index(), 1);
+        // From memory, and for the remote form also from a pipe, whose end is unknown.
+        for (const bool piped : {false, true}) {
+            if (piped && format == IO::Format::LOCAL) continue;
+            IO::MemorySource memory(bytes.data(), bytes.data() + bytes.size());
+            std::istringstream pipe(bytes);
+            IO::StdSource from_pipe(pipe, IO::StdSource::NONE);
+            IO::InputStream in(piped ? static_cast<IO::Source &>(from_pipe) : memory, format);
+            EXPECT_EQ(in.remaining_limit().has_value(), !piped);
+            CalendarManager manager;
+            in.begin_block();
+            const auto read_month = manager.binread_period_calendar(in, 6);
+            in.end_block();
+            in.begin_block();
+            const auto read_halves = manager.binread_period_calendar(in, 6);
+            in.end_block();
+            EXPECT_TRUE(read_month->equals(*month)) << int(format) << piped;
+            EXPECT_TRUE(read_halves->equals(halves)) << int(format) << piped;
+            EXPECT_EQ(read_halves->period(ymd(2024, 8, 1)).index(), 1);
+        }
     }
 }
 
@@ -191,6 +198,16 @@ TEST(CalendarManager, OlderCalendarDescriptions) {
         EXPECT_EQ(name.text(), c.name) << c.text;
         EXPECT_EQ(element, c.element) << c.text;
     }
-    EXPECT_THROW(parse_standard_calendar_name(Name("gregorian+x month")), std::invalid_argument);
-    EXPECT_THROW(parse_standard_calendar_name(Name("gregorian+99999999999 month")), std::out_of_range);
+    // Refusals carry their own texts, not the conversion's bare name.
+    for (const char *text : {"gregorian+x month", "gregorian+ month", "GREGORIAN+- month"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW_MESSAGE(parse_standard_calendar_name(Name(text)), std::invalid_argument, "invalid stoi argument");
+    }
+    for (const char *text : {"gregorian+99999999999 month", "gregorian+-2147483649 month"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW_MESSAGE(parse_standard_calendar_name(Name(text)), std::out_of_range, "stoi argument out of range");
+    }
+    // Leading blanks and a sign are taken; the number ends at the first non-digit.
+    EXPECT_EQ(parse_standard_calendar_name(Name("gregorian+ +2x month")).first.text(), "offset november");
+    EXPECT_EQ(parse_standard_calendar_name(Name("gregorian+-2 month")).first.text(), "gregorian+-2 month");
 }

@@ -104,12 +104,14 @@ TEST(CalendarRecord, BlocksCarryTheirBodyLength) {
 }
 
 TEST(CalendarRecord, CorruptInputIsRefused) {
+    // Strings are read by the core library's binary string reader, with its texts.
     struct Case { Bytes bytes; const char *message; };
     const Case cases[] = {
-        {{0x05, 0x00, 0x00, 0x00, 'a'}, "Calendar record is cut short"},           // length beyond the bytes
-        {{0xFF, 0xFF, 0xFF, 0xFF}, "Calendar record is cut short"},                // huge length, nothing follows
-        {{0x00, 0x00, 0x00, 0x00}, "Calendar record holds a string without its terminating zero byte"},
-        {{0x02, 0x00, 0x00, 0x00, 'a', 'b'}, "Calendar record holds a string without its terminating zero byte"},
+        {{0x05, 0x00, 0x00, 0x00, 'a'}, "corrupt data: binary string of 5 bytes runs past the end (1 bytes left)"},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "corrupt data: binary string of 4294967295 bytes runs past the end (0 bytes left)"},
+        {{0x00, 0x00, 0x00, 0x00}, "corrupt data: binary string with a stored length of 0"},
+        {{0x02, 0x00, 0x00, 0x00, 'a', 'b'}, "corrupt data: binary string without its terminating zero byte"},
+        {{0x02, 0x00, 0x00}, "Calendar record is cut short"}, // the length itself is cut
     };
     for (const auto &c : cases) {
         MemoryRecordSource source(c.bytes);
@@ -120,5 +122,16 @@ TEST(CalendarRecord, CorruptInputIsRefused) {
     EXPECT_THROW_MESSAGE(read_small_number(numbers), VantrelError, "Calendar record holds a number beyond 32 bits");
     const Bytes block{0x10, 0, 0, 0, 0, 0, 0, 0, 1};
     MemoryRecordSource blocks(block);
-    EXPECT_THROW_MESSAGE(blocks.begin_block(), VantrelError, "Calendar record is cut short");
+    EXPECT_THROW_MESSAGE(blocks.begin_block(), VantrelError, "block runs past the end of the data");
+    const Bytes cut_block_length{0x10, 0, 0};
+    MemoryRecordSource cut_blocks(cut_block_length);
+    EXPECT_THROW_MESSAGE(cut_blocks.begin_block(), VantrelError, "Calendar record is cut short");
+    // Cells: as many as the block holds, no more.
+    const Bytes cells{4, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    MemoryRecordSource whole(cells);
+    whole.begin_block();
+    EXPECT_EQ(read_cells(whole, 2, 2), (Bytes{1, 2, 3, 4}));
+    MemoryRecordSource too_many(cells);
+    too_many.begin_block();
+    EXPECT_THROW_MESSAGE(read_cells(too_many, 4, 2), VantrelError, "Calendar record is cut short");
 }

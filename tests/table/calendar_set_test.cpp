@@ -120,6 +120,43 @@ TEST(CalendarSet, FiscalConfigurationReachesEveryFiscalPeriodCalendar) {
     EXPECT_EQ(standard.week_offset(), -5);
 }
 
+TEST(CalendarSet, ARefusedFiscalStartLeavesTheCalendarAsItWas) {
+    Calendar retail(Name("retail"), Name("4-4-5"));
+    retail.set_fiscal_start(Name("October"), 1);
+    const DateValue day = DateValue::from_date_internal(2025, 3, 15);
+    std::vector<PeriodIndexValue> before;
+    for (E e : {E::YEAR, E::YEAR_HALF, E::YEAR_QUARTER, E::YEAR_MONTH, E::YEAR_WEEK})
+        before.push_back(retail.lookup_period_calendar(e)->period(day));
+    struct Case { const char *month; std::int32_t day; const char *message; };
+    const Case cases[] = {
+        {"February", 30, "start-day 30 out of bounds for start-month February"},
+        {"february", 29, "start-day 29 out of bounds for start-month february"},
+        {"April", 0, "start-day 0 out of bounds for start-month April"},
+        {"Febtober", 1, "Unknown month name 'Febtober' for start of fiscal year."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.month);
+        EXPECT_THROW_MESSAGE(retail.set_fiscal_start(Name(c.month), c.day), VantrelError, c.message);
+        std::size_t i = 0;
+        for (E e : {E::YEAR, E::YEAR_HALF, E::YEAR_QUARTER, E::YEAR_MONTH, E::YEAR_WEEK}) {
+            const auto &fiscal = dynamic_cast<const FiscalPeriodCalendar &>(*retail.lookup_period_calendar(e));
+            EXPECT_EQ(fiscal.start_month(), 10) << int(e);
+            EXPECT_EQ(fiscal.start_day(), 1) << int(e);
+            EXPECT_EQ(fiscal.period(day), before[i++]) << int(e);
+        }
+    }
+    // A single fiscal period calendar refuses in the same way and keeps its start.
+    FiscalYearMonthPeriodCalendar month("retail", "4-4-5");
+    month.set_fiscal_start("October", 1);
+    EXPECT_THROW_MESSAGE(month.set_fiscal_start("February", 30), VantrelError,
+                         "start-day 30 out of bounds for start-month February");
+    EXPECT_EQ(month.start_month(), 10);
+    EXPECT_EQ(month.start_day(), 1);
+    // The last day of a month is accepted (February counts 28).
+    retail.set_fiscal_start(Name("February"), 28);
+    EXPECT_EQ(dynamic_cast<const FiscalPeriodCalendar &>(*retail.lookup_period_calendar(E::YEAR)).start_month(), 2);
+}
+
 TEST(CalendarSet, PeriodFormats) {
     Calendar standard(Name("Standard"));
     standard.set_period_format(E::YEAR_QUARTER, "QQ/YYYY");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -91,7 +93,9 @@ TEST(RawColumn, CopiesShareCellsAndMovesLeaveNoHead) {
     RawColumn moved(std::move(a));
     EXPECT_EQ(moved.head(), head);
     EXPECT_EQ(a.head(), nullptr);
-    EXPECT_EQ(internal_message([&] { RawColumn again(std::move(a)); }), "Assertion failed: !_row_count || _head");
+    // Moves never throw: moving a moved-from column that had rows breaks the column's invariant,
+    // and the assertion then ends the program.
+    EXPECT_DEATH({ RawColumn again(std::move(a)); }, "Assertion failed: !_row_count \\|\\| _head");
     RawColumn target;
     target = std::move(moved);
     EXPECT_EQ(target.head(), head);
@@ -99,6 +103,25 @@ TEST(RawColumn, CopiesShareCellsAndMovesLeaveNoHead) {
     EXPECT_EQ(moved.head_ownership(), HeadOwnership::KEEP_HEAD);
     moved = column_of<std::int32_t>({7}, 0x34); // a moved-from column may be assigned to
     EXPECT_EQ(moved.get_integer(0).raw(), 7);
+}
+
+TEST(RawColumn, MovesNeverThrow) {
+    // So that a growing std::vector<RawColumn> moves its columns instead of copying them with
+    // their properties.
+    EXPECT_TRUE(std::is_nothrow_move_constructible_v<RawColumn>);
+    EXPECT_TRUE(std::is_nothrow_move_assignable_v<RawColumn>);
+    std::vector<RawColumn> columns;
+    std::vector<const void *> heads;
+    for (std::int32_t i = 0; i < 40; ++i) {
+        columns.push_back(column_of<std::int32_t>({i, i + 1}, 0x34));
+        columns.back().properties().set_label("column " + std::to_string(i));
+        heads.push_back(columns.back().head());
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i].head(), heads[i]);
+        EXPECT_EQ(columns[i].get_integer(1).raw(), static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(*columns[i].properties().system().find(ColumnProperties::LABEL_PROPERTY), "column " + std::to_string(i));
+    }
 }
 
 TEST(RawColumn, FillWithNull) {

@@ -154,6 +154,66 @@ TEST(NumericFormatBase, Errors) {
     EXPECT_EQ(NumericFormatBase("\\", EN).format_integer(5), "\\");
 }
 
+TEST(NumericFormatBase, Escapes) {
+    // A character after an odd run of backslashes is literal (the escaping backslash dropped);
+    // after an even run it is itself, the run giving half as many backslashes.
+    struct Case { const char *format; const char *text; };
+    const Case cases[] = {
+        {"0\\\\", "5\\"},
+        {"0\\\\\\", "5\\\\"},
+        {"0\\\\\\\\", "5\\\\"},
+        {"0\\\\\\\\\\", "5\\\\\\"},
+        {"0\\0", "50"},
+        {"0\\%", "5%"},
+        {"0\\\\%", "500\\%"},
+        {"0\\,", "5,"},
+        {"0\\\\,", "0\\"},
+        {"0\"a\\\"b\"", "5a\\\"b"},
+        {"0\"a\\\\\"", "5a\\\\"},
+        {"0'x\\'y'", "5x\\'y"},
+        {"0\\\"", "5\""},
+        {"0\\\"\"q\"", "5\"q"},
+        {"0 \\#", "5 #"},
+        {"#\\0", "50"},
+        {"0.0\\0", "5.00"},
+        {"\\\\0", "\\5"},
+        {"\\\\\\0", "\\0"},
+        {"0\\E", "5E"},
+        {"0'\\\\'", "5\\\\"},
+        {"0\\'\\'", "5''"},
+        {"0\\\\\"ab\"", "5\\ab"},
+        {"0\"\\\\\\\"\"", "5\\\\\\\""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(NumericFormatBase(c.format, EN).format_integer(5), c.text) << c.format;
+    struct Refused { const char *format; const char *message; };
+    const Refused refused[] = {
+        {"0\\\\0", "Unexpected character \\ intermingled in numeric part of format string "},
+        {"0\\.0", "Unexpected character \\ intermingled in numeric part of format string "},
+        {"0\"\\\"", "Unclosed quote in format string "},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(error_of([&] { NumericFormatBase(r.format, EN); }), std::string(r.message) + r.format);
+}
+
+TEST(NumericFormatBase, LongEscapeRuns) {
+    // A placeholder followed by a long run of backslashes: each escaped pair gives one.
+    for (const std::size_t run : {std::size_t(160000), std::size_t(160001)}) {
+        const std::string format = "0" + std::string(run, '\\');
+        const std::string text = NumericFormatBase(format, EN).format_integer(5);
+        EXPECT_EQ(text, "5" + std::string((run + 1) / 2, '\\')) << run;
+        EXPECT_EQ(NumericFormat(EN, format).format(IntegerValue::from_raw(5)), text) << run;
+    }
+    // A quoted suffix holding many escaped quotes keeps them all, in order.
+    std::string quoted = "0\"";
+    std::string expected = "5";
+    for (int i = 0; i < 50000; ++i) {
+        quoted += "\\\"x";
+        expected += "\\\"x";
+    }
+    quoted += "\"";
+    EXPECT_EQ(NumericFormatBase(quoted, EN).format_integer(5), expected);
+}
+
 TEST(NumericFormat, SectionsAndSigns) {
     EXPECT_EQ(fmt_int("#,##0;(#,##0)", -1234), "(1,234)");
     EXPECT_EQ(fmt_int("#,##0;(#,##0)", 0), "0");

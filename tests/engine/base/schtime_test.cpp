@@ -92,6 +92,36 @@ TEST(SchTime, BadStylesAndMonthsAreRefused) {
     std::free(text);
 }
 
+TEST(SchTime, EveryDateStyleRefusesAMonthOutOfRange) {
+    const std::uint32_t styles[] = {SCHTIME_DATE_YMD_SLASH, SCHTIME_DATE_LONG, SCHTIME_DATE_SHORT_MONTH,
+                                    SCHTIME_DATE_YMD_DASH, SCHTIME_DATE_MDY_SLASH};
+    for (const std::int16_t month : {std::int16_t(12), std::int16_t(-1), std::int16_t(99)}) {
+        for (const std::int16_t year : {std::int16_t(2026), std::int16_t(-1)}) {
+            schtime_value bad = sample;
+            bad.month = month;
+            bad.year = year;
+            for (const std::uint32_t style : styles) {
+                char *text = nullptr;
+                ErrorObject err;
+                EXPECT_EQ(schtime_format_date(&text, &bad, style, err), ERR_BAD_ARGUMENT)
+                    << std::hex << style << std::dec << " month " << month << " year " << year;
+                EXPECT_EQ(text, nullptr);
+                EXPECT_STREQ(err->routine, "schtime");
+                // The whole stamp fails the same way, with nothing left to free.
+                EXPECT_EQ(schtime_format(&text, &bad, style | 1, err), ERR_BAD_ARGUMENT);
+                EXPECT_EQ(text, nullptr);
+                EXPECT_EQ(schtime_format_date(&text, &bad, style, nullptr), -1);
+            }
+        }
+    }
+    // The edges of the range still print.
+    schtime_value december = sample;
+    december.month = 11;
+    EXPECT_EQ(date(december, SCHTIME_DATE_YMD_SLASH), "2026/12/21");
+    december.month = 0;
+    EXPECT_EQ(date(december, SCHTIME_DATE_MDY_SLASH), "01/21/2026");
+}
+
 TEST(SchTime, NowIsTheLocalTime) {
     schtime_value now{};
     const std::time_t before = std::time(nullptr);

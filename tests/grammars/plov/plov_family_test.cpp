@@ -267,6 +267,8 @@ TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {
                                  "  for \"p\" \"a\"\n"
                                  "  for-parameters-from-file \"f\" \"c\"\n"
                                  "  dimension \"d\"\n"
+                                 "  time-series \"t\"\n"
+                                 "  text-input \"a.csv\"\n"
                                  "}\n");
     std::unique_ptr<OsprelFile> osprel = OsprelFile::from_tag(document.tags()[0]);
     std::vector<std::string> seen;
@@ -287,7 +289,7 @@ TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {
     EXPECT_EQ(seen, (std::vector<std::string>{"osprel", "ledra ledra-input", "ledra input", "consolidate", "datagen 1",
                                               "plov", "data excel-input", "data flow-input", "data json-input",
                                               "data metadata", "sql 14", "sql 15", "data plugin-input",
-                                              "multilevel"}));
+                                              "multilevel", "data text-input"}));
     seen.clear();
     for (const std::unique_ptr<ColumnOperation> &operation : osprel->column_operations()) {
         seen.push_back(operation->visit(Generic::overload{
@@ -295,9 +297,10 @@ TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {
             [](const ForLoop &l) { return "loop " + std::to_string(l.kind()); },
             [](const ImportCalcs &i) { return "import " + i.path(context_with({})); },
             [](const Dimension &) { return std::string("dimension"); },
+            [](const TimeSeries &t) { return "time-series " + *t.first_string_value(context_with({})); },
         }));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"import i", "calc", "loop 8", "loop 6", "dimension"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"import i", "calc", "loop 8", "loop 6", "dimension", "time-series t"}));
     // A data-input level's visitor needs only data-input handlers.
     std::unique_ptr<DataInput> data = DataInput::from_tag(document.tags()[0].children()[4]);
     EXPECT_EQ(data->visit([](const auto &input) { return input.kind(); }), InputKind::datagen_input);
@@ -381,7 +384,8 @@ TEST(PlovKinds, SmallFamilies) {
     EXPECT_EQ(deprecated->kind(), PlovOperationKind::jump_deprecated);
     EXPECT_EQ(deprecated->clone()->kind(), PlovOperationKind::jump_deprecated);
     EXPECT_NE(dynamic_cast<JumpDeprecated *>(deprecated->clone().get()), nullptr);
-    EXPECT_EQ(jump->visit(Generic::overload{[](const PlovFilter &) { return 1; }, [](const Jump &j) { return int(j.kind()); }}),
+    EXPECT_EQ(jump->visit(Generic::overload{[](const PlovFilter &) { return 1; }, [](const Jump &j) { return int(j.kind()); },
+                                            [](const Window &w) { return int(w.kind()); }}),
               2);
     // The SQL level: its two classes; its visit serves 14 and 15.
     SDLDocument sql = parse("odbc-input\npgsql-input\n");
