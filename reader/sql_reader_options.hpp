@@ -36,8 +36,9 @@ struct SqlConnectOptions {
 
 struct SqlReaderOptions {
     struct query_t {
+        query_t() : query(Origin()) {}
         // A string, or an expression that evaluates to one.
-        SDL::SDLValue query{Origin()};
+        SDL::SDLValue query;
         // The bind values, in order.
         std::vector<SDL::SDLValue> parameters;
     };
