@@ -789,6 +789,8 @@ ReadSplitResult JsonReader::read_split(IO::Source &source) const {
     // What a failure names: the field being handled and the record's key of an object parent.
     std::string_view failing_field;
     bool in_field = false;
+    // The key of the object-parent record being read (kept here, outliving the loop that sets it).
+    std::string record_key;
     const std::string *failing_record = nullptr;
     std::uint32_t row_count = 0;
     const std::uint32_t limit = d.options.limit_rows;
@@ -865,7 +867,7 @@ ReadSplitResult JsonReader::read_split(IO::Source &source) const {
                 for (auto field : _get(parent.get_object())) {
                     sj::field member = _get(std::move(field));
                     position = state.at(member.key().raw() - 1);
-                    const std::string record_key(_get(member.unescaped_key()));
+                    record_key = _get(member.unescaped_key());
                     failing_record = &record_key;
                     d.add_id_value(record_key);
                     const int rows = walk(member.value(), document);
