@@ -694,8 +694,14 @@ void AnnotatedCoalesceNthCall::type_functioncall(AnnotationBaton &baton) {
     for (std::size_t i = 1; i < args.size(); ++i) values.emplace_back(args[i]->expression(), args[i]->type());
     if (values.empty())
         raise_type_error(baton, *this, "coalesce_nth() needs a value argument other than the literal null");
-    set_type(derive_common_type(baton, *this, values).with_nulls());
-    if (type().is_string()) mutable_typing().makes_new_strings = true;
+    ColumnType common = derive_common_type(baton, *this, values).with_nulls();
+    // A count that is not a literal 0 or more may be negative, null or unknown: unknown.
+    const auto *literal = nth.expression().as_literal();
+    if (!literal || literal->value().type() != Expressions::ExpressionValueType::EXPR_INTEGER ||
+        literal->value().integer_value() < 0)
+        common = common.with_unknowns();
+    set_type(common);
+    if (common.is_string()) mutable_typing().makes_new_strings = true;
     set_form(&entry()->signatures.front());
 }
 
