@@ -178,7 +178,7 @@ std::optional<MemberKeys> MemberKeys::make(TypeInterpretation candidate, const s
         if (span != 0 && span <= (std::uint64_t{1} << 20) && keys._sorted.size() > 4) {
             keys._low = keys._sorted.front();
             keys._span = span;
-            keys._bits.assign((span + 63) / 64, 0);
+            keys._bits.assign((span + 1 + 63) / 64, 0);
             for (std::int64_t k : keys._sorted) {
                 const std::uint64_t offset = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(keys._low);
                 keys._bits[offset >> 6] |= std::uint64_t{1} << (offset & 63);
@@ -302,6 +302,18 @@ void AnnotatedIsInCall::evaluate_batch(BatchContext &context, const Selection &s
     const std::uint8_t no_match = _list_has_unknown ? Encoding::BOOL_ERROR : 0;
     const std::uint8_t on_null = _list_has_null ? 1 : no_match;
     const MemberKeys &keys = *_keys;
+    if (keys.has_bitmap() && physical_kind(candidate.interpretation()) == PhysicalKind::I64) {
+        // Without branches: the bit of the key, or the clear bit past the range.
+        const std::uint64_t *bits = keys.bitmap();
+        const std::uint64_t low = static_cast<std::uint64_t>(keys.low()), span = keys.span();
+        return unary_loop<std::int64_t, std::uint8_t>(selection, *x, out, [=](std::int64_t v) -> std::uint8_t {
+            const std::uint64_t offset = static_cast<std::uint64_t>(v) - low;
+            const std::uint64_t bit = offset < span ? offset : span;
+            const auto hit = static_cast<std::uint8_t>((bits[bit >> 6] >> (bit & 63)) & 1u);
+            const std::uint8_t special = v == Encoding::I64_NULL ? on_null : Encoding::BOOL_ERROR;
+            return v > Encoding::I64_NULL ? (hit ? std::uint8_t{1} : no_match) : special;
+        });
+    }
     switch (physical_kind(candidate.interpretation())) {
     case PhysicalKind::I64:
         return unary_loop<std::int64_t, std::uint8_t>(selection, *x, out, [&](std::int64_t v) -> std::uint8_t {

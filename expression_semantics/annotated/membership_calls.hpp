@@ -51,6 +51,12 @@ public:
     }
     bool contains(std::string_view text) const { return _texts.count(text) != 0; }
     bool keyed_by_text() const { return _by_text; }
+    // The bitmap of a dense range of integer keys: bit k - low for key k, over span bits, and one
+    // clear bit past them, so that a test may read bit min(k - low, span) without a branch.
+    bool has_bitmap() const { return !_bits.empty(); }
+    const std::uint64_t *bitmap() const { return _bits.data(); }
+    std::int64_t low() const { return _low; }
+    std::uint64_t span() const { return _span; }
 
 private:
     bool _contains_sorted(std::int64_t key) const;

@@ -27,6 +27,24 @@ TEST(IsIn, MembersCompareAsEqualsDoes) {
     EXPECT_EQ(run_both(texts, R"(is_in(value("s"), "A"))").values, (std::vector<Value>{B(false), B(false), B(false), BOOL_UNKNOWN}));
 }
 
+// A dense range of integer members is tested through a bitmap on the batch path; the row path
+// compares values. Keys outside the range, at the ends of the integers, null and unknown.
+TEST(IsIn, BitmapOfMembers) {
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    const RawTable table = make_table({int64_column("x", {1, 2, 21, 22, -1, NUL, ERR, big, ERR + 2, 17, 0})});
+    const std::vector<Value> expected = {B(true), B(false), B(true), B(false), B(false), B(false), BOOL_UNKNOWN,
+                                         B(false), B(false), B(true), B(false)};
+    EXPECT_EQ(run_both(table, R"(is_in(value("x"), 1, 5, 9, 13, 17, 21))").values, expected);
+    EXPECT_EQ(run_both(table, R"(is_in(value("x"), 21, 17, 13, 9, 5, 1, 1))").values, expected);
+    std::vector<Value> with_null = expected;
+    with_null[5] = B(true);
+    EXPECT_EQ(run_both(table, R"(is_in(value("x"), 1, 5, 9, null, 13, 17, 21))").values, with_null);
+    // Members far apart: a sorted search.
+    EXPECT_EQ(run_both(table, R"(is_in(value("x"), 1, 9223372036854775807, -1, 5, 6, 7, 8, 9, 10, 11))").values,
+              (std::vector<Value>{B(true), B(false), B(false), B(false), B(true), B(false), BOOL_UNKNOWN, B(true), B(false),
+                                  B(false), B(false)}));
+}
+
 TEST(IsIn, ConstantMembersAreFoldedAndComputedOnesWired) {
     const RawTable table = make_table({int64_column("x", {1, 2, 3, 4, NUL}), int64_column("y", {9, 2, ERR, NUL, NUL})});
     auto env = quiet_env();
