@@ -108,6 +108,19 @@ TEST(Connectives, ADecidingConstantFixesTheCallOnlyWhenNothingCanBeUnknown) {
     }
 }
 
+// Three filter conditions on one summary are joined by an and() call.
+TEST(Connectives, JoinThreeFilterConditions) {
+    const RawTable table = make_table({boolean_column("a", {T, T, T, FA}), boolean_column("b", {FA, T, T, T}),
+                                       boolean_column("c", {T, FA, T, T}), int64_column("i", {10, 11, 12, 13})});
+    auto env = quiet_env();
+    Job job(*env, &table);
+    const AnnotatedExpression &root = job.prepare(R"(filter(any(value("i")), value("a") and value("b") and value("c")))");
+    ASSERT_NE(root.extra_argument(), nullptr);
+    EXPECT_NE(dynamic_cast<const AnnotatedAndCall *>(root.extra_argument()), nullptr);
+    EXPECT_EQ(root.extra_argument()->num_sub_expressions(), 3u);
+    EXPECT_EQ(value_of(table, R"(filter(any(value("i")), value("a") and value("b") and value("c")))"), I(12));
+}
+
 // A later argument runs only on the rows the earlier ones leave open; the log shows it.
 TEST(Connectives, LaterArgumentsRunOnlyWhereUndecided) {
     const RawTable table = make_table({boolean_column("t", {T, FA, BN, T, BE}), int64_column("i", {1, 2, 3, 4, 5})});
@@ -279,6 +292,16 @@ TEST(Catch, FallbackConvertedAndNothingLogged) {
     // Without catch() the message is there.
     EXPECT_EQ(run_both(with_n, R"(coalesce_nth(value("n"), value("f")))").log,
               (std::vector<std::string>{"t.calc:1:1: The nth argument to coalesce_nth() must be a positive integer"}));
+}
+
+// A summary under the expression of a catch() is computed before the rows; what it reports is
+// dropped all the same.
+TEST(Catch, SilencesSummariesComputedBeforeTheRows) {
+    const RawTable table = make_table({int64_column("y", {1, 2})});
+    const Evaluated e = run_both(table, R"(catch(value("y") + coalesce_nth(-1, any(value("y"))), 0))");
+    EXPECT_EQ(e.values, (std::vector<Value>{I(0), I(0)}));
+    EXPECT_TRUE(e.log.empty());
+    EXPECT_EQ(run_both(table, R"(value("y") + coalesce_nth(-1, any(value("y"))))").log.size(), 1u);
 }
 
 TEST(Catch, NullFallbackIsNotWired) {
