@@ -4,6 +4,7 @@
 #include "call_test_support.hpp"
 
 #include "expression_semantics/annotated/summary_calls.hpp"
+#include "expression_semantics/runtime/summary_functions.hpp"
 #include "table/calendar/calendar_manager.hpp"
 
 #include <cmath>
@@ -267,6 +268,32 @@ TEST(Hyperloglog, CloseToTheExactCountAtLowCardinality) {
     ASSERT_TRUE(estimate.is_normal());
     EXPECT_NEAR(static_cast<double>(estimate.integer_value()), 500.0, 5.0);
     EXPECT_TRUE(value_of(table, R"(hyperloglog(14, value("x")))").is_unknown());
+}
+
+// The run-time functions that compiled code calls give the same values on the same inputs.
+TEST(RowSummaries, TheRunTimeTwinsAgree) {
+    std::mt19937_64 random(13);
+    std::vector<double> x;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i) {
+        x.push_back(static_cast<double>(random() % 100000) / 3.0);
+        texts.push_back("t" + std::to_string(random() % 700));
+    }
+    const RawTable table = make_table({double_column("x", x), string_column("s", texts)});
+    auto env = quiet_env();
+    const std::int16_t double_code =
+        static_cast<std::int16_t>(ColumnType(TypeInterpretation::DOUBLE, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED).code());
+    for (double p : {0.0, 12.5, 50.0, 99.0}) {
+        std::vector<std::uint32_t> rows(x.size());
+        for (std::uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+        const double twin = percentile_of_cells(x.data(), rows.data(), static_cast<std::uint32_t>(x.size()), double_code, p, env.get());
+        EXPECT_EQ(value_of(table, "percentile(value(\"x\"), " + std::to_string(p) + ")"), D(twin)) << p;
+    }
+    HyperLogLogSketch sketch;
+    hyperloglog_init(12, &sketch);
+    for (const std::string &t : texts) hyperloglog_add_bytes(&sketch, t.data(), static_cast<std::int64_t>(t.size()));
+    EXPECT_EQ(value_of(table, R"(hyperloglog(12, value("s")))"), I(static_cast<std::int64_t>(hyperloglog_size(&sketch))));
+    hyperloglog_destroy(&sketch);
 }
 
 TEST(Info, SkipsNullsAnywhere) {
