@@ -461,6 +461,8 @@ void AnnotatedPercentileCall::type_functioncall(AnnotationBaton &baton) {
     if (!_numeric(percent)) raise_type_error(baton, *this, "The percentile argument must be numeric");
     if (percent.mode() == EvaluationMode::ROW)
         raise_type_error(baton, *this, "The percentile argument can't be a row expression");
+    // Null without values, unknown for a percent out of range.
+    mutable_typing().type = type().with_nulls().with_unknowns();
 }
 
 Value AnnotatedPercentileCall::evaluate_impl(InterpreterColumnContext &context) const {
@@ -481,7 +483,11 @@ Value AnnotatedPercentileCall::evaluate_impl(InterpreterColumnContext &context) 
 
 // ---- weighted_percentile ----
 
-void AnnotatedWeightedPercentileCall::type_functioncall(AnnotationBaton &) { set_type(_double_type()); }
+void AnnotatedWeightedPercentileCall::type_functioncall(AnnotationBaton &) {
+    set_type(_double_type());
+    // Null without values, unknown for a null percent.
+    mutable_typing().type = type().with_nulls().with_unknowns();
+}
 
 Value AnnotatedWeightedPercentileCall::evaluate_impl(InterpreterColumnContext &context) const {
     const double percent = _percent(context, *argument(2));

@@ -115,6 +115,12 @@ TEST(Percentile, NullsUnknownsAndTyping) {
     for (int p : {0, 37, 100}) EXPECT_EQ(value_of(table, "percentile(value(\"one\"), " + std::to_string(p) + ")"), D(7));
     // A null percent is no percent.
     EXPECT_EQ(value_of(table, R"(percentile(value("one"), _null_for(1)))"), DOUBLE_UNKNOWN);
+    {
+        auto env = quiet_env();
+        Job job(*env, &table);
+        const ColumnType type = job.prepare(R"(percentile(value("one"), 50))").type();
+        EXPECT_TRUE(type.is_double() && type.is_nullable() && type.is_unknowable());
+    }
     EXPECT_NE(type_error_of(table, R"(percentile(value("s"), 50))").find("Can't take a percentile of a non-numeric column."),
               std::string::npos);
     EXPECT_NE(type_error_of(table, R"(percentile(value("u"), value("p")))").find("The percentile argument can't be a row expression"),
