@@ -41,6 +41,8 @@ struct Env : public Vantrel::Env {
     const void *caller = nullptr;
     // The request's calendars: a manager with the standard calendars, shared by copies.
     std::shared_ptr<Table::Calendar::CalendarManager> calendar_manager;
+    // Evaluate summaries with the interpreter instead of compiled (or built-in) code.
+    bool use_interpreter = false;
 
 private:
     std::shared_ptr<const icu::Collator> _collator;

@@ -1,0 +1,658 @@
+#include "genesis/summarize/builtin_summaries.hpp"
+
+#include "common/parallelism.hpp"
+#include "expressions/expression_walks.hpp"
+#include "table/cell_dispatch.hpp"
+#include "table/table_base.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace Vantrel::Genesis {
+
+using Expressions::Expression;
+using Table::CellSentinels;
+using Table::ColumnType;
+using Table::RawColumn;
+using Table::TypeInterpretation;
+using Table::TypeSignedness;
+using Table::TypeWidth;
+
+using int128 = __int128;
+
+// ---------------------------------------------------------------------------------------------
+// Recognition.
+
+namespace {
+
+ColumnType _int64_type() { return ColumnType(TypeInterpretation::INTEGER, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED); }
+ColumnType _double_type() { return ColumnType(TypeInterpretation::DOUBLE, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED); }
+
+bool _numeric(const ColumnType &t) {
+    if (t.width() == 8 && !t.is_signed()) return false;
+    return t.is_integer() || t.is_fixed100() || t.is_double();
+}
+
+// The name in the first value("<name>") call of the expression.
+std::optional<std::string> _first_value_column(const Expression &e) {
+    std::optional<std::string> found;
+    Expressions::bfs(e, [&](const Expression &node) {
+        const Expressions::FunctionCall *call = node.as_function_call();
+        if (call && call->name() == "value" && call->argument_count() == 1)
+            if (const Expressions::Literal *l = call->arguments()[0].as_literal();
+                l && l->value().type() == Expressions::ExpressionValueType::EXPR_STRING) {
+                found = l->value().string_value();
+                return Expressions::BfsHowToProceed::STOP;
+            }
+        return Expressions::BfsHowToProceed::CONTINUE;
+    });
+    return found;
+}
+
+} // namespace
+
+std::optional<BuiltinSummary>
+recognise_builtin_summary(const Expression &expression, const Table::RawTable &table,
+                          const std::function<Expression(const Expression &)> &simplified_forms) {
+    const Expressions::ExprGen gen{Origin()};
+    const std::optional<std::string> name = _first_value_column(expression);
+    if (!name) {
+        if (expression == simplified_forms(gen.make_function_call("count", {})))
+            return BuiltinSummary{BuiltinKind::COUNT, nullptr, _int64_type().with_nulls().with_unknowns()};
+        return std::nullopt;
+    }
+    const std::optional<unsigned> index = Table::find_column(table, Name(*name));
+    if (!index) return std::nullopt;
+    const RawColumn &column = table.column(*index);
+    const ColumnType &t = column.type();
+    if (!_numeric(t)) return std::nullopt;
+    const Expression value = gen.make_function_call("value", {gen.make_string_literal(*name)});
+    struct Form {
+        const char *function;
+        BuiltinKind kind;
+    };
+    for (const Form form : {Form{"sum", BuiltinKind::SUM}, Form{"min", BuiltinKind::MIN}, Form{"max", BuiltinKind::MAX},
+                            Form{"average", BuiltinKind::AVERAGE}}) {
+        if (expression != simplified_forms(gen.make_function_call(form.function, {value}))) continue;
+        ColumnType result;
+        switch (form.kind) {
+        case BuiltinKind::SUM: result = t.with_nulls().widened(); break;
+        case BuiltinKind::AVERAGE: result = _double_type(); break;
+        default: result = t; break;
+        }
+        return BuiltinSummary{form.kind, &column, result.with_nulls().with_unknowns()};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> indexed_dimension_bounds(const RawColumn &column) {
+    const ColumnType &t = column.type();
+    if (t.is_double() || (t.width() == 8 && !t.is_signed())) return std::nullopt;
+    auto [lo, hi] = column.get_bounds();
+    if (t.is_string()) {
+        // The cells index the string table.
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(column.string_table().string_count()) - 1);
+        if (hi < lo) hi = lo;
+    } else if (t.is_boolean()) {
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min<std::int64_t>(hi, 1);
+        if (hi < lo) hi = lo;
+    }
+    if (hi < lo) return std::nullopt;
+    return std::make_pair(lo, hi);
+}
+
+std::optional<std::uint64_t> indexed_group_count(const std::vector<const RawColumn *> &dimensions) {
+    std::uint64_t product = 1;
+    for (const RawColumn *c : dimensions) {
+        const auto bounds = indexed_dimension_bounds(*c);
+        if (!bounds) return std::nullopt;
+        const unsigned __int128 factor = static_cast<unsigned __int128>(
+                                             static_cast<int128>(bounds->second) - bounds->first) + 3;
+        const unsigned __int128 p = static_cast<unsigned __int128>(product) * factor;
+        product = p > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
+                                                                 : static_cast<std::uint64_t>(p);
+    }
+    return product;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accumulators.
+
+namespace {
+
+template <class Cell>
+inline Cell _load(const std::byte *head, std::uint32_t row) {
+    Cell v;
+    std::memcpy(&v, head + std::size_t(row) * sizeof(Cell), sizeof(Cell));
+    return v;
+}
+
+// What is folded for one summarised column.
+struct ColumnPlan {
+    const RawColumn *column = nullptr;
+    bool sum = false;
+    bool min = false;
+    bool max = false;
+    // Sums in 128 bits: 8-byte and unsigned 4-byte cells (a block's sum of narrower cells fits 64).
+    bool wide = false;
+};
+
+// Dense accumulators of one block over `size` groups (struct of arrays).
+struct ColumnAccumulators {
+    std::vector<std::uint32_t> count; // regular (neither null nor unknown) values
+    std::vector<std::uint8_t> error;
+    std::vector<std::int64_t> isum;
+    std::vector<int128> wsum;
+    std::vector<double> dsum;
+    std::vector<std::int64_t> imin, imax;
+    std::vector<double> dmin, dmax;
+};
+
+struct Accumulators {
+    std::uint32_t base = 0; // the first group
+    std::uint32_t size = 0;
+    std::vector<std::uint32_t> rows;
+    std::vector<ColumnAccumulators> columns;
+};
+
+void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint32_t base, std::uint32_t size) {
+    a.base = base;
+    a.size = size;
+    a.rows.assign(size, 0);
+    a.columns.resize(plans.size());
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        const ColumnPlan &p = plans[c];
+        ColumnAccumulators &ca = a.columns[c];
+        const bool is_double = p.column->type().is_double();
+        ca.count.assign(size, 0);
+        ca.error.assign(size, 0);
+        if (p.sum) {
+            if (is_double) ca.dsum.assign(size, 0.0);
+            else if (p.wide) ca.wsum.assign(size, 0);
+            else ca.isum.assign(size, 0);
+        }
+        if (p.min) {
+            if (is_double) ca.dmin.assign(size, std::numeric_limits<double>::infinity());
+            else ca.imin.assign(size, std::numeric_limits<std::int64_t>::max());
+        }
+        if (p.max) {
+            if (is_double) ca.dmax.assign(size, -std::numeric_limits<double>::infinity());
+            else ca.imax.assign(size, std::numeric_limits<std::int64_t>::min());
+        }
+    }
+}
+
+constexpr std::uint32_t BATCH = 2048;
+
+// Folds the cells of a batch of positions into the accumulators of their groups (codes[i] is the
+// group of position first + i, relative to the accumulators' base).
+template <class Cell, bool Indirect>
+void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
+                 std::uint32_t n, const std::uint32_t *codes, ColumnAccumulators &a) {
+    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    std::uint32_t *count = a.count.data();
+    std::uint8_t *error = a.error.data();
+    if constexpr (std::is_same_v<Cell, double>) {
+        double *sum = plan.sum ? a.dsum.data() : nullptr;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double v = _load<double>(head, row(i));
+            const std::uint32_t g = codes[i];
+            const bool unknown = v != v;
+            const bool regular = !unknown && v != -std::numeric_limits<double>::infinity();
+            count[g] += regular;
+            error[g] |= unknown;
+            if (sum) sum[g] += regular ? v : 0.0;
+        }
+        if (plan.min || plan.max) {
+            double *mn = plan.min ? a.dmin.data() : nullptr;
+            double *mx = plan.max ? a.dmax.data() : nullptr;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double v = _load<double>(head, row(i));
+                if (v != v || v == -std::numeric_limits<double>::infinity()) continue;
+                const std::uint32_t g = codes[i];
+                if (mn && v < mn[g]) mn[g] = v;
+                if (mx && v > mx[g]) mx[g] = v;
+            }
+        }
+    } else {
+        constexpr Cell null_code = CellSentinels<Cell>::null;
+        constexpr Cell error_code = CellSentinels<Cell>::error;
+        const bool checks = plan.column->type().is_nullable() || plan.column->type().is_unknowable();
+        auto fold = [&]<bool Check, class Acc>(Acc *sum) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Cell v = _load<Cell>(head, row(i));
+                const std::uint32_t g = codes[i];
+                if constexpr (Check) {
+                    const bool unknown = v == error_code;
+                    const bool regular = !unknown && v != null_code;
+                    count[g] += regular;
+                    error[g] |= unknown;
+                    if (sum) sum[g] += regular ? static_cast<Acc>(v) : Acc(0);
+                } else {
+                    count[g] += 1;
+                    if (sum) sum[g] += static_cast<Acc>(v);
+                }
+            }
+        };
+        if (plan.wide) {
+            int128 *sum = plan.sum ? a.wsum.data() : nullptr;
+            if (checks) fold.template operator()<true, int128>(sum);
+            else fold.template operator()<false, int128>(sum);
+        } else {
+            std::int64_t *sum = plan.sum ? a.isum.data() : nullptr;
+            if (checks) fold.template operator()<true, std::int64_t>(sum);
+            else fold.template operator()<false, std::int64_t>(sum);
+        }
+        if (plan.min || plan.max) {
+            std::int64_t *mn = plan.min ? a.imin.data() : nullptr;
+            std::int64_t *mx = plan.max ? a.imax.data() : nullptr;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Cell v = _load<Cell>(head, row(i));
+                if (checks && (v == null_code || v == error_code)) continue;
+                const std::uint32_t g = codes[i];
+                const std::int64_t x = static_cast<std::int64_t>(v);
+                if (mn && x < mn[g]) mn[g] = x;
+                if (mx && x > mx[g]) mx[g] = x;
+            }
+        }
+    }
+}
+
+template <bool Indirect>
+void _fold_batch_any(const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
+                     const std::uint32_t *codes, ColumnAccumulators &a) {
+    const auto *head = static_cast<const std::byte *>(plan.column->head());
+    Table::dispatch_cells(plan.column->type(), "unsigned 8-byte cells", [&](auto tag) {
+        _fold_batch<typename decltype(tag)::type, Indirect>(plan, head, ws, first, n, codes, a);
+    });
+}
+
+void _fold(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
+           const std::uint32_t *codes, Accumulators &a) {
+    std::uint32_t *rows = a.rows.data();
+    for (std::uint32_t i = 0; i < n; ++i) rows[codes[i]] += 1;
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        if (ws) _fold_batch_any<true>(plans[c], ws, first, n, codes, a.columns[c]);
+        else _fold_batch_any<false>(plans[c], ws, first, n, codes, a.columns[c]);
+    }
+}
+
+// Adds block `from` (local group l is group from.base + l) into `into` (group g at g - into.base);
+// called for blocks in block order, so sums of doubles add in block order.
+void _merge(const std::vector<ColumnPlan> &plans, const Accumulators &from, Accumulators &into, std::uint32_t first,
+            std::uint32_t end) {
+    const std::uint32_t shift = from.base - into.base;
+    for (std::uint32_t l = first; l < end; ++l) into.rows[l + shift] += from.rows[l];
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        const ColumnAccumulators &f = from.columns[c];
+        ColumnAccumulators &t = into.columns[c];
+        for (std::uint32_t l = first; l < end; ++l) {
+            const std::uint32_t g = l + shift;
+            t.count[g] += f.count[l];
+            t.error[g] |= f.error[l];
+        }
+        if (!f.dsum.empty())
+            for (std::uint32_t l = first; l < end; ++l) t.dsum[l + shift] += f.dsum[l];
+        if (!f.isum.empty())
+            for (std::uint32_t l = first; l < end; ++l) t.isum[l + shift] += f.isum[l];
+        if (!f.wsum.empty())
+            for (std::uint32_t l = first; l < end; ++l) t.wsum[l + shift] += f.wsum[l];
+        for (std::uint32_t l = first; l < end; ++l) {
+            const std::uint32_t g = l + shift;
+            if (!f.imin.empty()) t.imin[g] = std::min(t.imin[g], f.imin[l]);
+            if (!f.imax.empty()) t.imax[g] = std::max(t.imax[g], f.imax[l]);
+            if (!f.dmin.empty()) t.dmin[g] = std::min(t.dmin[g], f.dmin[l]);
+            if (!f.dmax.empty()) t.dmax[g] = std::max(t.dmax[g], f.dmax[l]);
+        }
+    }
+}
+
+std::size_t _bytes_per_group(const std::vector<ColumnPlan> &plans) {
+    std::size_t bytes = 4;
+    for (const ColumnPlan &p : plans) bytes += 5 + (p.sum ? (p.wide ? 16 : 8) : 0) + (p.min ? 8 : 0) + (p.max ? 8 : 0);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results.
+
+// Writes the value of summary s for output row i from group g of the final accumulators.
+struct Writer {
+    const BuiltinSummary &summary;
+    const ColumnPlan *plan;
+    const ColumnAccumulators *acc;
+    const Accumulators &all;
+
+    template <class Out>
+    static void put(RawColumn &out, std::uint32_t i, Out v) {
+        std::memcpy(static_cast<std::byte *>(out.writable_head()) + std::size_t(i) * sizeof(Out), &v, sizeof(Out));
+    }
+
+    void write(RawColumn &out, std::uint32_t i, std::uint32_t g) const {
+        const ColumnType &rt = out.type();
+        if (summary.kind == BuiltinKind::COUNT) {
+            put<std::int64_t>(out, i, all.rows[g]);
+            return;
+        }
+        const ColumnType &in = plan->column->type();
+        const bool is_double = in.is_double();
+        if (acc->error[g]) {
+            if (rt.is_double()) put<double>(out, i, CellSentinels<double>::error);
+            else _set_unknown(out, i);
+            return;
+        }
+        if (acc->count[g] == 0) {
+            Table::_column_set_null(rt, static_cast<std::byte *>(out.writable_head()) + std::size_t(i) * rt.width());
+            return;
+        }
+        switch (summary.kind) {
+        case BuiltinKind::SUM:
+            if (is_double) put<double>(out, i, acc->dsum[g]);
+            else _put_int(out, i, acc->wsum.empty() ? int128(acc->isum[g]) : acc->wsum[g]);
+            return;
+        case BuiltinKind::AVERAGE: {
+            const double n = static_cast<double>(acc->count[g]);
+            if (is_double) {
+                put<double>(out, i, acc->dsum[g] / n);
+                return;
+            }
+            const int128 s = acc->wsum.empty() ? int128(acc->isum[g]) : acc->wsum[g];
+            if (s < int128(std::numeric_limits<std::int64_t>::min() + 2) || s > int128(std::numeric_limits<std::int64_t>::max())) {
+                put<double>(out, i, CellSentinels<double>::error);
+                return;
+            }
+            double total = static_cast<double>(static_cast<std::int64_t>(s));
+            if (in.is_fixed100()) total /= 100.0;
+            put<double>(out, i, total / n);
+            return;
+        }
+        case BuiltinKind::MIN:
+        case BuiltinKind::MAX: {
+            const bool lo = summary.kind == BuiltinKind::MIN;
+            if (is_double) {
+                put<double>(out, i, lo ? acc->dmin[g] : acc->dmax[g]);
+                return;
+            }
+            const std::int64_t v = lo ? acc->imin[g] : acc->imax[g];
+            Table::dispatch_integer_cells(rt, "unsigned 8-byte cells",
+                                          [&](auto tag) { put(out, i, static_cast<typename decltype(tag)::type>(v)); });
+            return;
+        }
+        default: unreachable();
+        }
+    }
+
+    static void _set_unknown(RawColumn &out, std::uint32_t i) {
+        Table::dispatch_integer_cells(out.type(), "unsigned 8-byte cells", [&](auto tag) {
+            using Cell = typename decltype(tag)::type;
+            put<Cell>(out, i, CellSentinels<Cell>::error);
+        });
+    }
+
+    // An exact integer sum: the error value outside the regular 64-bit numbers.
+    static void _put_int(RawColumn &out, std::uint32_t i, int128 s) {
+        if (s < int128(std::numeric_limits<std::int64_t>::min() + 2) || s > int128(std::numeric_limits<std::int64_t>::max()))
+            put<std::int64_t>(out, i, CellSentinels<std::int64_t>::error);
+        else put<std::int64_t>(out, i, static_cast<std::int64_t>(s));
+    }
+};
+
+} // namespace
+
+struct SummaryRunner::Plan {
+    std::vector<ColumnPlan> columns;
+    // Per summary: its column plan, or -1 for count().
+    std::vector<int> column_of;
+
+    explicit Plan(const std::vector<BuiltinSummary> &summaries) {
+        for (const BuiltinSummary &s : summaries) {
+            if (s.kind == BuiltinKind::COUNT) {
+                column_of.push_back(-1);
+                continue;
+            }
+            auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnPlan &p) { return p.column == s.column; });
+            if (it == columns.end()) {
+                ColumnPlan p;
+                p.column = s.column;
+                const ColumnType &t = s.column->type();
+                p.wide = !t.is_double() && (t.width() == 8 || (t.width() == 4 && !t.is_signed()));
+                columns.push_back(p);
+                it = columns.end() - 1;
+            }
+            if (s.kind == BuiltinKind::SUM || s.kind == BuiltinKind::AVERAGE) it->sum = true;
+            if (s.kind == BuiltinKind::MIN) it->min = true;
+            if (s.kind == BuiltinKind::MAX) it->max = true;
+            column_of.push_back(static_cast<int>(it - columns.begin()));
+        }
+    }
+
+    // One column per summary with the values of the listed groups (all groups 0 .. n - 1 when
+    // `groups` is null).
+    std::vector<RawColumn> write(const std::vector<BuiltinSummary> &summaries, const std::vector<Name> &names,
+                                 const Accumulators &final, const std::vector<std::uint32_t> *groups,
+                                 std::uint32_t n) const {
+        std::vector<RawColumn> out;
+        for (std::size_t s = 0; s < summaries.size(); ++s) {
+            RawColumn column(names[s], summaries[s].result_type, n);
+            const int c = column_of[s];
+            const Writer writer{summaries[s], c < 0 ? nullptr : &columns[c], c < 0 ? nullptr : &final.columns[c], final};
+            for (std::uint32_t i = 0; i < n; ++i) writer.write(column, i, groups ? (*groups)[i] : i);
+            out.push_back(std::move(column));
+        }
+        return out;
+    }
+};
+
+SummaryRunner::SummaryRunner(std::vector<BuiltinSummary> summaries, std::vector<Name> names, const Env &env)
+    : _summaries(std::move(summaries)), _names(std::move(names)), _env(env) {
+    VANTREL_ASSERT(_summaries.size() == _names.size());
+}
+
+namespace {
+
+// The group codes of a batch of positions under the dimensions' digits.
+struct Coder {
+    struct Dimension {
+        const RawColumn *column;
+        std::int64_t min;
+        std::uint64_t radix;
+        std::uint64_t stride;
+    };
+    std::vector<Dimension> dimensions;
+
+    template <class Cell, bool Indirect>
+    static bool _add_digits(const Dimension &d, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
+                            std::uint32_t *codes) {
+        const auto *head = static_cast<const std::byte *>(d.column->head());
+        const std::uint64_t stride = d.stride;
+        const std::uint64_t top = d.radix - 1;
+        bool in_range = true;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Cell v = _load<Cell>(head, Indirect ? ws[first + i] : first + i);
+            // Wrapping arithmetic: cells below the minimum give huge digits, which the range test catches.
+            std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) -
+                                  static_cast<std::uint64_t>(d.min) + 2;
+            digit = v == CellSentinels<Cell>::null ? 1 : digit;
+            digit = v == CellSentinels<Cell>::error ? 0 : digit;
+            in_range &= digit <= top;
+            codes[i] += static_cast<std::uint32_t>(digit * stride);
+        }
+        return in_range;
+    }
+
+    // False when a cell lies outside its column's bounds.
+    bool codes(const std::uint32_t *ws, std::uint32_t first, std::uint32_t n, std::uint32_t *out) const {
+        std::fill(out, out + n, 0u);
+        bool ok = true;
+        for (const Dimension &d : dimensions) {
+            Table::dispatch_integer_cells(d.column->type(), "unsigned 8-byte cells", [&](auto tag) {
+                using Cell = typename decltype(tag)::type;
+                ok &= ws ? _add_digits<Cell, true>(d, ws, first, n, out) : _add_digits<Cell, false>(d, ws, first, n, out);
+            });
+            // A wrong digit may carry into the next dimension's; stop before using such codes.
+            if (!ok) return false;
+        }
+        return true;
+    }
+};
+
+void _decode_dimension(const Coder::Dimension &d, const std::vector<std::uint32_t> &occupied, RawColumn &out) {
+    if (occupied.empty()) return;
+    Table::dispatch_integer_cells(out.type(), "unsigned 8-byte cells", [&](auto tag) {
+        using Cell = typename decltype(tag)::type;
+        Cell *cells = static_cast<Cell *>(out.writable_head());
+        for (std::size_t i = 0; i < occupied.size(); ++i) {
+            const std::uint64_t digit = (occupied[i] / d.stride) % d.radix;
+            cells[i] = digit == 0   ? CellSentinels<Cell>::error
+                       : digit == 1 ? CellSentinels<Cell>::null
+                                    : static_cast<Cell>(d.min + static_cast<std::int64_t>(digit) - 2);
+        }
+    });
+}
+
+} // namespace
+
+BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &dimensions,
+                                         const std::vector<Table::ColumnProperties> &dimension_properties,
+                                         const Table::WorkingSetContainer &rows, bool want_totals) const {
+    const Plan plan(_summaries);
+    Coder coder;
+    std::uint64_t stride = 1;
+    coder.dimensions.resize(dimensions.size());
+    for (std::size_t j = dimensions.size(); j-- > 0;) {
+        const auto bounds = indexed_dimension_bounds(*dimensions[j]);
+        VANTREL_ASSERT(bounds);
+        const std::uint64_t radix = static_cast<std::uint64_t>(bounds->second - bounds->first) + 3;
+        coder.dimensions[j] = {dimensions[j], bounds->first, radix, stride};
+        stride *= radix;
+    }
+    const std::uint64_t group_codes = stride;
+    VANTREL_ASSERT(group_codes <= MAX_INDEXED_GROUPS);
+    const auto P = static_cast<std::uint32_t>(group_codes);
+
+    const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
+    const std::uint32_t n = ws ? ws->size() : rows.row_count();
+    // The blocks depend on the row count and the code count only, never on the thread count.
+    constexpr std::size_t BUDGET = std::size_t(512) << 20;
+    std::uint64_t blocks = std::clamp<std::uint64_t>(n / SUMMARY_BLOCK_ROWS, 1, 16);
+    blocks = std::min<std::uint64_t>(blocks, std::max<std::uint64_t>(1, BUDGET / (std::uint64_t(P) * _bytes_per_group(plan.columns))));
+    std::vector<Accumulators> parts(blocks);
+    std::vector<std::uint8_t> out_of_bounds(blocks, 0);
+    TaskList tasks;
+    for (std::uint64_t k = 0; k < blocks; ++k)
+        tasks.push_back([&, k] {
+            Accumulators &a = parts[k];
+            _allocate(a, plan.columns, 0, P);
+            const auto begin = static_cast<std::uint32_t>(std::uint64_t(n) * k / blocks);
+            const auto end = static_cast<std::uint32_t>(std::uint64_t(n) * (k + 1) / blocks);
+            std::uint32_t codes[BATCH];
+            for (std::uint32_t p = begin; p < end; p += BATCH) {
+                const std::uint32_t m = std::min(BATCH, end - p);
+                if (!coder.codes(ws ? ws->data() : nullptr, p, m, codes)) {
+                    out_of_bounds[k] = 1;
+                    return;
+                }
+                _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, a);
+            }
+        });
+    run_in_parallel(tasks, _env);
+    for (std::uint64_t k = 0; k < blocks; ++k)
+        if (out_of_bounds[k])
+            throw VantrelError("A dimension column holds a value outside its recorded bounds; the summary cannot "
+                               "group by it");
+
+    // Blocks 1, 2, ... into block 0, in block order, in parallel over ranges of codes.
+    Accumulators &final = parts[0];
+    if (blocks > 1) {
+        const std::uint32_t spans = static_cast<std::uint32_t>(std::min<std::uint64_t>(max_thread_count(_env), (P + 4095) / 4096));
+        TaskList merges;
+        for (std::uint32_t t = 0; t < spans; ++t)
+            merges.push_back([&, t] {
+                const auto first = static_cast<std::uint32_t>(std::uint64_t(P) * t / spans);
+                const auto end = static_cast<std::uint32_t>(std::uint64_t(P) * (t + 1) / spans);
+                for (std::uint64_t k = 1; k < blocks; ++k) _merge(plan.columns, parts[k], final, first, end);
+            });
+        run_in_parallel(merges, _env);
+        parts.resize(1);
+    }
+
+    // The occupied codes, ascending: the output rows in arranged order; empty groups are dropped.
+    std::vector<std::uint32_t> occupied;
+    for (std::uint32_t g = 0; g < P; ++g)
+        if (final.rows[g]) occupied.push_back(g);
+
+    BuiltinResult result;
+    result.row_count = static_cast<std::uint32_t>(occupied.size());
+    for (std::size_t j = 0; j < dimensions.size(); ++j) {
+        RawColumn column(dimensions[j]->name(), dimensions[j]->type(), result.row_count, dimensions[j]->string_table());
+        column.properties() = Table::ColumnProperties::inheritable_copy(dimensions[j]->properties());
+        if (j < dimension_properties.size()) {
+            for (const auto &[k, v] : dimension_properties[j].system()) column.properties().system().set(k, v);
+            for (const auto &[k, v] : dimension_properties[j].custom()) column.properties().custom().set(k, v);
+        }
+        _decode_dimension(coder.dimensions[j], occupied, column);
+        column.update_min_max_properties();
+        result.dimension_columns.push_back(std::move(column));
+    }
+    result.summary_columns = plan.write(_summaries, _names, final, &occupied, result.row_count);
+    if (want_totals) result.total_columns = totals(rows);
+    return result;
+}
+
+BuiltinResult SummaryRunner::run_breaks(const Table::WorkingSetContainer &rows, const Table::WorkingSetBreaks &breaks,
+                                        bool want_totals) const {
+    const Plan plan(_summaries);
+    const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
+    const std::size_t G = breaks.break_count();
+    const std::uint32_t first_position = breaks[0];
+    const std::uint32_t end_position = breaks[G];
+    const std::uint32_t span = end_position - first_position;
+    const std::uint32_t blocks = std::max<std::uint32_t>(1, (span + SUMMARY_BLOCK_ROWS - 1) / SUMMARY_BLOCK_ROWS);
+    std::vector<Accumulators> parts(blocks);
+    const std::vector<std::uint32_t> &b = breaks.data();
+    TaskList tasks;
+    for (std::uint32_t k = 0; k < blocks; ++k)
+        tasks.push_back([&, k] {
+            const std::uint32_t begin = first_position + k * SUMMARY_BLOCK_ROWS;
+            const std::uint32_t end = std::min<std::uint64_t>(end_position, std::uint64_t(begin) + SUMMARY_BLOCK_ROWS);
+            if (begin >= end) return;
+            // The groups overlapping [begin, end): the last whose start is at or before begin, on.
+            const std::uint32_t g0 = static_cast<std::uint32_t>(std::upper_bound(b.begin(), b.end() - 1, begin) - b.begin()) - 1;
+            const std::uint32_t g1 = static_cast<std::uint32_t>(std::lower_bound(b.begin(), b.end() - 1, end) - b.begin());
+            Accumulators &a = parts[k];
+            _allocate(a, plan.columns, g0, g1 - g0);
+            std::uint32_t codes[BATCH];
+            std::uint32_t g = g0;
+            for (std::uint32_t p = begin; p < end; p += BATCH) {
+                const std::uint32_t m = std::min(BATCH, end - p);
+                for (std::uint32_t i = 0; i < m; ++i) {
+                    while (b[g + 1] <= p + i) ++g;
+                    codes[i] = g - g0;
+                }
+                _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, a);
+            }
+        });
+    run_in_parallel(tasks, _env);
+    Accumulators final;
+    _allocate(final, plan.columns, 0, static_cast<std::uint32_t>(G));
+    for (std::uint32_t k = 0; k < blocks; ++k)
+        if (parts[k].size) _merge(plan.columns, parts[k], final, 0, parts[k].size);
+    BuiltinResult result;
+    result.row_count = static_cast<std::uint32_t>(G);
+    result.summary_columns = plan.write(_summaries, _names, final, nullptr, result.row_count);
+    if (want_totals) result.total_columns = totals(rows);
+    return result;
+}
+
+std::vector<RawColumn> SummaryRunner::totals(const Table::WorkingSetContainer &rows) const {
+    const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
+    const std::uint32_t n = ws ? ws->size() : rows.row_count();
+    return run_breaks(rows, Table::WorkingSetBreaks(std::vector<std::uint32_t>{0, n}), false).summary_columns;
+}
+
+} // namespace Vantrel::Genesis
