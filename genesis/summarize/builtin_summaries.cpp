@@ -448,7 +448,7 @@ struct SummaryRunner::Plan {
     }
 };
 
-SummaryRunner::SummaryRunner(std::vector<BuiltinSummary> summaries, std::vector<Name> names, const Env &env)
+SummaryRunner::SummaryRunner(std::vector<BuiltinSummary> summaries, std::vector<Name> names, const Vantrel::Env &env)
     : _summaries(std::move(summaries)), _names(std::move(names)), _env(env) {
     VANTREL_ASSERT(_summaries.size() == _names.size());
 }

@@ -75,7 +75,7 @@ struct BuiltinResult {
 // its result type, made nullable and unknowable.
 class SummaryRunner {
 public:
-    SummaryRunner(std::vector<BuiltinSummary> summaries, std::vector<Name> names, const Env &env);
+    SummaryRunner(std::vector<BuiltinSummary> summaries, std::vector<Name> names, const Vantrel::Env &env);
 
     // The indexed way: groups are the occupied codes of the dimensions (indexed_group_count must
     // be at most MAX_INDEXED_GROUPS). A cell outside its column's bounds raises VantrelError.
@@ -95,7 +95,7 @@ private:
     struct Plan;
     std::vector<BuiltinSummary> _summaries;
     std::vector<Name> _names;
-    const Env &_env;
+    const Vantrel::Env &_env;
 };
 
 } // namespace Vantrel::Genesis

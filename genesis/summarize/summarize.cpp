@@ -222,8 +222,17 @@ void _sum_column_into_total(const RawColumn &column, RawColumn &total) {
 
 // ---- the bitfield of dimension-value combinations ----
 
+std::uint64_t _combination_index(const std::vector<std::pair<std::int64_t, std::int64_t>> &bounds,
+                                 const std::vector<std::int64_t> &values) {
+    std::uint64_t index = 0;
+    for (std::size_t j = 0; j < bounds.size(); ++j)
+        index = index * static_cast<std::uint64_t>(bounds[j].second - bounds[j].first + 3) +
+                static_cast<std::uint64_t>(values[j] - bounds[j].first + 2);
+    return index;
+}
+
 std::optional<SummarizeResult> _summarize_bitfield(const RawTable &table, const std::vector<ColumnDefinition> &dimensions,
-                                                   WorkingSetContainer &rows, const Env &env) {
+                                                   WorkingSetContainer &rows, const Vantrel::Env &env) {
     struct Dim {
         const RawColumn *column;
         std::int64_t min;

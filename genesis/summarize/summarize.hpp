@@ -77,6 +77,11 @@ std::string summarize_table_text(SummarizeResult &result, ExpressionSemantics::E
 // when it declines. "Unknown column "X"" for a missing column.
 std::optional<SummarizeResult> _summarize_bitfield(const Table::RawTable &table,
                                                    const std::vector<ColumnDefinition> &dimensions,
-                                                   Table::WorkingSetContainer &rows, const Env &env);
+                                                   Table::WorkingSetContainer &rows, const Vantrel::Env &env);
+
+// The index of a combination of values in the bitfield of combinations: digits value - min + 2,
+// mixed radix max - min + 3, the first dimension most significant.
+std::uint64_t _combination_index(const std::vector<std::pair<std::int64_t, std::int64_t>> &bounds,
+                                 const std::vector<std::int64_t> &values);
 
 } // namespace Vantrel::Genesis

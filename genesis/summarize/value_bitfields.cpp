@@ -48,7 +48,7 @@ void _fill_range(const Table::RawColumn &column, const Table::WorkingSet *ws, st
 } // namespace
 
 ValueBitfield make_bitset(const Table::RawColumn &column, const Table::WorkingSet *working_set, std::int64_t min,
-                          std::int64_t max, std::atomic<bool> &has_null, const Env &env) {
+                          std::int64_t max, std::atomic<bool> &has_null, const Vantrel::Env &env) {
     const std::uint32_t n = working_set ? working_set->size() : column.row_count();
     const std::uint64_t p = max_thread_count(env);
     const std::uint64_t budget = static_cast<std::uint64_t>(VALUE_BITFIELD_LIMIT) / p;

@@ -24,7 +24,7 @@ inline constexpr std::int64_t VALUE_BITFIELD_LIMIT = 16'777'216;
 // value lies in [min, max]. In parallel parts, one bitfield each, when the range fits the
 // per-part share of VALUE_BITFIELD_LIMIT; else in one pass on the calling thread.
 ValueBitfield make_bitset(const Table::RawColumn &column, const Table::WorkingSet *working_set, std::int64_t min,
-                          std::int64_t max, std::atomic<bool> &has_null, const Env &env);
+                          std::int64_t max, std::atomic<bool> &has_null, const Vantrel::Env &env);
 
 // Writes from cell 0: the null code when has_null, the unknown code when has_unknown, then
 // min + d for every set bit d, ascending. The column is sized by the caller to exactly that many
