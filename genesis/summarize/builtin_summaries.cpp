@@ -138,16 +138,19 @@ struct ColumnPlan {
     bool sum = false;
     bool min = false;
     bool max = false;
-    // Sums in 128 bits: 8-byte and unsigned 4-byte cells (a block's sum of narrower cells fits 64).
+    // 8-byte and unsigned 4-byte cells: a block's sum may leave 64 bits. It is kept in 64 bits
+    // with an overflow test, and a block that overflows is folded again in 128 bits.
     bool wide = false;
+    // The column may hold null or unknown cells (else every cell is a regular value).
+    bool checks = false;
 };
 
 // Dense accumulators of one block over `size` groups (struct of arrays).
 struct ColumnAccumulators {
-    std::vector<std::uint32_t> count; // regular (neither null nor unknown) values
-    std::vector<std::uint8_t> error;
+    std::vector<std::uint32_t> count; // regular (neither null nor unknown) values; with checks only
+    std::vector<std::uint8_t> error;  // with checks only
     std::vector<std::int64_t> isum;
-    std::vector<int128> wsum;
+    std::vector<int128> wsum; // wide sums of an exact block
     std::vector<double> dsum;
     std::vector<std::int64_t> imin, imax;
     std::vector<double> dmin, dmax;
@@ -158,22 +161,31 @@ struct Accumulators {
     std::uint32_t size = 0;
     std::vector<std::uint32_t> rows;
     std::vector<ColumnAccumulators> columns;
+    // Wide sums in 128 bits.
+    bool exact = false;
+    // A 64-bit wide sum overflowed: the block must be folded again exactly.
+    bool overflow = false;
 };
 
-void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint32_t base, std::uint32_t size) {
+void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint32_t base, std::uint32_t size,
+               bool exact) {
     a.base = base;
     a.size = size;
+    a.exact = exact;
+    a.overflow = false;
     a.rows.assign(size, 0);
-    a.columns.resize(plans.size());
+    a.columns.assign(plans.size(), ColumnAccumulators());
     for (std::size_t c = 0; c < plans.size(); ++c) {
         const ColumnPlan &p = plans[c];
         ColumnAccumulators &ca = a.columns[c];
         const bool is_double = p.column->type().is_double();
-        ca.count.assign(size, 0);
-        ca.error.assign(size, 0);
+        if (p.checks) {
+            ca.count.assign(size, 0);
+            ca.error.assign(size, 0);
+        }
         if (p.sum) {
             if (is_double) ca.dsum.assign(size, 0.0);
-            else if (p.wide) ca.wsum.assign(size, 0);
+            else if (p.wide && exact) ca.wsum.assign(size, 0);
             else ca.isum.assign(size, 0);
         }
         if (p.min) {
@@ -187,33 +199,62 @@ void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint3
     }
 }
 
+// Wide sums moved to 128 bits.
+void _make_exact(Accumulators &a, const std::vector<ColumnPlan> &plans) {
+    if (a.exact) return;
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        ColumnAccumulators &ca = a.columns[c];
+        if (!plans[c].wide || ca.isum.empty()) continue;
+        ca.wsum.assign(ca.isum.begin(), ca.isum.end());
+        ca.isum.clear();
+    }
+    a.exact = true;
+}
+
 constexpr std::uint32_t BATCH = 2048;
+
+inline bool _is_regular(double v) { return v == v && v != -std::numeric_limits<double>::infinity(); }
+
+// Adds an exact batch total into a 64-bit or 128-bit sum.
+inline void _add_total(ColumnAccumulators &a, const ColumnPlan &plan, bool exact, std::uint32_t g, int128 total,
+                       bool &overflow) {
+    if (plan.wide && exact) {
+        a.wsum[g] += total;
+        return;
+    }
+    if (total < int128(std::numeric_limits<std::int64_t>::min()) || total > int128(std::numeric_limits<std::int64_t>::max()) ||
+        __builtin_add_overflow(a.isum[g], static_cast<std::int64_t>(total), &a.isum[g]))
+        overflow = true;
+}
 
 // Folds the cells of a batch of positions into the accumulators of their groups (codes[i] is the
 // group of position first + i, relative to the accumulators' base).
 template <class Cell, bool Indirect>
 void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
-                 std::uint32_t n, const std::uint32_t *codes, ColumnAccumulators &a) {
+                 std::uint32_t n, const std::uint32_t *codes, ColumnAccumulators &a, bool exact, bool &overflow) {
     auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
-    std::uint32_t *count = a.count.data();
-    std::uint8_t *error = a.error.data();
     if constexpr (std::is_same_v<Cell, double>) {
         double *sum = plan.sum ? a.dsum.data() : nullptr;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const double v = _load<double>(head, row(i));
-            const std::uint32_t g = codes[i];
-            const bool unknown = v != v;
-            const bool regular = !unknown && v != -std::numeric_limits<double>::infinity();
-            count[g] += regular;
-            error[g] |= unknown;
-            if (sum) sum[g] += regular ? v : 0.0;
+        if (plan.checks) {
+            std::uint32_t *count = a.count.data();
+            std::uint8_t *error = a.error.data();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double v = _load<double>(head, row(i));
+                const std::uint32_t g = codes[i];
+                const bool regular = _is_regular(v);
+                count[g] += regular;
+                error[g] |= v != v;
+                if (sum) sum[g] += regular ? v : 0.0;
+            }
+        } else if (sum) {
+            for (std::uint32_t i = 0; i < n; ++i) sum[codes[i]] += _load<double>(head, row(i));
         }
         if (plan.min || plan.max) {
             double *mn = plan.min ? a.dmin.data() : nullptr;
             double *mx = plan.max ? a.dmax.data() : nullptr;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const double v = _load<double>(head, row(i));
-                if (v != v || v == -std::numeric_limits<double>::infinity()) continue;
+                if (!_is_regular(v)) continue;
                 const std::uint32_t g = codes[i];
                 if (mn && v < mn[g]) mn[g] = v;
                 if (mx && v > mx[g]) mx[g] = v;
@@ -222,38 +263,53 @@ void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint3
     } else {
         constexpr Cell null_code = CellSentinels<Cell>::null;
         constexpr Cell error_code = CellSentinels<Cell>::error;
-        const bool checks = plan.column->type().is_nullable() || plan.column->type().is_unknowable();
-        auto fold = [&]<bool Check, class Acc>(Acc *sum) {
+        auto fold = [&]<bool Check, int Mode>() {
+            // Mode 0: 64-bit sums that cannot overflow; 1: 64-bit with the overflow test; 2: 128-bit.
+            std::uint32_t *count = Check ? a.count.data() : nullptr;
+            std::uint8_t *error = Check ? a.error.data() : nullptr;
+            std::int64_t *isum = Mode < 2 ? a.isum.data() : nullptr;
+            int128 *wsum = Mode == 2 ? a.wsum.data() : nullptr;
+            bool over = false;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Cell v = _load<Cell>(head, row(i));
                 const std::uint32_t g = codes[i];
+                std::int64_t x = static_cast<std::int64_t>(v);
                 if constexpr (Check) {
                     const bool unknown = v == error_code;
                     const bool regular = !unknown && v != null_code;
                     count[g] += regular;
                     error[g] |= unknown;
-                    if (sum) sum[g] += regular ? static_cast<Acc>(v) : Acc(0);
-                } else {
-                    count[g] += 1;
-                    if (sum) sum[g] += static_cast<Acc>(v);
+                    x = regular ? x : 0;
                 }
+                if constexpr (Mode == 0) isum[g] += x;
+                else if constexpr (Mode == 1) over |= __builtin_add_overflow(isum[g], x, &isum[g]);
+                else wsum[g] += x;
             }
+            overflow |= over;
         };
-        if (plan.wide) {
-            int128 *sum = plan.sum ? a.wsum.data() : nullptr;
-            if (checks) fold.template operator()<true, int128>(sum);
-            else fold.template operator()<false, int128>(sum);
-        } else {
-            std::int64_t *sum = plan.sum ? a.isum.data() : nullptr;
-            if (checks) fold.template operator()<true, std::int64_t>(sum);
-            else fold.template operator()<false, std::int64_t>(sum);
-        }
+        auto with_mode = [&]<bool Check>() {
+            if (!plan.sum) {
+                if constexpr (Check) {
+                    std::uint32_t *count = a.count.data();
+                    std::uint8_t *error = a.error.data();
+                    for (std::uint32_t i = 0; i < n; ++i) {
+                        const Cell v = _load<Cell>(head, row(i));
+                        count[codes[i]] += v != error_code && v != null_code;
+                        error[codes[i]] |= v == error_code;
+                    }
+                }
+            } else if (!plan.wide) fold.template operator()<Check, 0>();
+            else if (!exact) fold.template operator()<Check, 1>();
+            else fold.template operator()<Check, 2>();
+        };
+        if (plan.checks) with_mode.template operator()<true>();
+        else with_mode.template operator()<false>();
         if (plan.min || plan.max) {
             std::int64_t *mn = plan.min ? a.imin.data() : nullptr;
             std::int64_t *mx = plan.max ? a.imax.data() : nullptr;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Cell v = _load<Cell>(head, row(i));
-                if (checks && (v == null_code || v == error_code)) continue;
+                if (plan.checks && (v == null_code || v == error_code)) continue;
                 const std::uint32_t g = codes[i];
                 const std::int64_t x = static_cast<std::int64_t>(v);
                 if (mn && x < mn[g]) mn[g] = x;
@@ -263,45 +319,119 @@ void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint3
     }
 }
 
-template <bool Indirect>
-void _fold_batch_any(const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
-                     const std::uint32_t *codes, ColumnAccumulators &a) {
-    const auto *head = static_cast<const std::byte *>(plan.column->head());
-    Table::dispatch_cells(plan.column->type(), "unsigned 8-byte cells", [&](auto tag) {
-        _fold_batch<typename decltype(tag)::type, Indirect>(plan, head, ws, first, n, codes, a);
-    });
-}
-
-void _fold(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
-           const std::uint32_t *codes, Accumulators &a) {
-    std::uint32_t *rows = a.rows.data();
-    for (std::uint32_t i = 0; i < n; ++i) rows[codes[i]] += 1;
-    for (std::size_t c = 0; c < plans.size(); ++c) {
-        if (ws) _fold_batch_any<true>(plans[c], ws, first, n, codes, a.columns[c]);
-        else _fold_batch_any<false>(plans[c], ws, first, n, codes, a.columns[c]);
+// Folds a batch of positions that all belong to group g: reductions in registers, then one update.
+template <class Cell, bool Indirect>
+void _fold_uniform(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
+                   std::uint32_t n, std::uint32_t g, ColumnAccumulators &a, bool exact, bool &overflow) {
+    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    if constexpr (std::is_same_v<Cell, double>) {
+        // Four lanes, combined in a fixed order.
+        double s[4] = {0, 0, 0, 0};
+        double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+        std::uint32_t count = 0;
+        bool error = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double v = _load<double>(head, row(i));
+            const bool regular = _is_regular(v);
+            count += regular;
+            error |= v != v;
+            s[i & 3] += regular ? v : 0.0;
+            if (regular) {
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+        }
+        if (plan.checks) {
+            a.count[g] += count;
+            a.error[g] |= error;
+        }
+        if (plan.sum) a.dsum[g] += (s[0] + s[1]) + (s[2] + s[3]);
+        if (plan.min) a.dmin[g] = std::min(a.dmin[g], lo);
+        if (plan.max) a.dmax[g] = std::max(a.dmax[g], hi);
+    } else {
+        constexpr Cell null_code = CellSentinels<Cell>::null;
+        constexpr Cell error_code = CellSentinels<Cell>::error;
+        // Exact sums of the high and low 32-bit halves (no overflow within a batch).
+        std::int64_t high = 0;
+        std::uint64_t low = 0;
+        std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+        std::uint32_t count = 0;
+        std::uint32_t errors = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Cell v = _load<Cell>(head, row(i));
+            const bool unknown = v == error_code;
+            const bool regular = !plan.checks || (!unknown && v != null_code);
+            const std::int64_t x = regular ? static_cast<std::int64_t>(v) : 0;
+            count += regular;
+            errors += plan.checks && unknown;
+            high += x >> 32;
+            low += static_cast<std::uint32_t>(x);
+            lo = regular && x < lo ? x : lo;
+            hi = regular && x > hi ? x : hi;
+        }
+        if (plan.checks) {
+            a.count[g] += count;
+            a.error[g] |= errors != 0;
+        }
+        if (plan.sum) _add_total(a, plan, exact, g, (int128(high) << 32) + int128(low), overflow);
+        if (plan.min) a.imin[g] = std::min(a.imin[g], lo);
+        if (plan.max) a.imax[g] = std::max(a.imax[g], hi);
     }
 }
 
-// Adds block `from` (local group l is group from.base + l) into `into` (group g at g - into.base);
-// called for blocks in block order, so sums of doubles add in block order.
+template <bool Indirect>
+void _fold_columns(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
+                   const std::uint32_t *codes, std::uint32_t uniform_group, Accumulators &a) {
+    for (std::size_t c = 0; c < plans.size(); ++c) {
+        const ColumnPlan &plan = plans[c];
+        const auto *head = static_cast<const std::byte *>(plan.column->head());
+        Table::dispatch_cells(plan.column->type(), "unsigned 8-byte cells", [&](auto tag) {
+            using Cell = typename decltype(tag)::type;
+            if (codes) _fold_batch<Cell, Indirect>(plan, head, ws, first, n, codes, a.columns[c], a.exact, a.overflow);
+            else _fold_uniform<Cell, Indirect>(plan, head, ws, first, n, uniform_group, a.columns[c], a.exact, a.overflow);
+        });
+    }
+}
+
+// A batch of positions into the accumulators: by their codes, or all into `uniform_group` when
+// codes is null.
+void _fold(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
+           const std::uint32_t *codes, std::uint32_t uniform_group, Accumulators &a) {
+    if (codes) {
+        std::uint32_t *rows = a.rows.data();
+        for (std::uint32_t i = 0; i < n; ++i) rows[codes[i]] += 1;
+    } else {
+        a.rows[uniform_group] += n;
+    }
+    if (ws) _fold_columns<true>(plans, ws, first, n, codes, uniform_group, a);
+    else _fold_columns<false>(plans, ws, first, n, codes, uniform_group, a);
+}
+
+// Adds block `from` (local group l is group from.base + l) into `into` (group g at g - into.base,
+// exact); called for blocks in block order, so sums of doubles add in block order.
 void _merge(const std::vector<ColumnPlan> &plans, const Accumulators &from, Accumulators &into, std::uint32_t first,
             std::uint32_t end) {
+    VANTREL_ASSERT(into.exact);
     const std::uint32_t shift = from.base - into.base;
     for (std::uint32_t l = first; l < end; ++l) into.rows[l + shift] += from.rows[l];
     for (std::size_t c = 0; c < plans.size(); ++c) {
         const ColumnAccumulators &f = from.columns[c];
         ColumnAccumulators &t = into.columns[c];
-        for (std::uint32_t l = first; l < end; ++l) {
-            const std::uint32_t g = l + shift;
-            t.count[g] += f.count[l];
-            t.error[g] |= f.error[l];
-        }
+        if (plans[c].checks)
+            for (std::uint32_t l = first; l < end; ++l) {
+                t.count[l + shift] += f.count[l];
+                t.error[l + shift] |= f.error[l];
+            }
         if (!f.dsum.empty())
             for (std::uint32_t l = first; l < end; ++l) t.dsum[l + shift] += f.dsum[l];
-        if (!f.isum.empty())
-            for (std::uint32_t l = first; l < end; ++l) t.isum[l + shift] += f.isum[l];
-        if (!f.wsum.empty())
-            for (std::uint32_t l = first; l < end; ++l) t.wsum[l + shift] += f.wsum[l];
+        if (plans[c].sum && !plans[c].column->type().is_double()) {
+            if (!plans[c].wide)
+                for (std::uint32_t l = first; l < end; ++l) t.isum[l + shift] += f.isum[l];
+            else if (from.exact)
+                for (std::uint32_t l = first; l < end; ++l) t.wsum[l + shift] += f.wsum[l];
+            else
+                for (std::uint32_t l = first; l < end; ++l) t.wsum[l + shift] += f.isum[l];
+        }
         for (std::uint32_t l = first; l < end; ++l) {
             const std::uint32_t g = l + shift;
             if (!f.imin.empty()) t.imin[g] = std::min(t.imin[g], f.imin[l]);
@@ -341,12 +471,14 @@ struct Writer {
         }
         const ColumnType &in = plan->column->type();
         const bool is_double = in.is_double();
-        if (acc->error[g]) {
+        const bool error = plan->checks && acc->error[g];
+        const std::uint64_t count = plan->checks ? acc->count[g] : all.rows[g];
+        if (error) {
             if (rt.is_double()) put<double>(out, i, CellSentinels<double>::error);
             else _set_unknown(out, i);
             return;
         }
-        if (acc->count[g] == 0) {
+        if (count == 0) {
             Table::_column_set_null(rt, static_cast<std::byte *>(out.writable_head()) + std::size_t(i) * rt.width());
             return;
         }
@@ -356,7 +488,7 @@ struct Writer {
             else _put_int(out, i, acc->wsum.empty() ? int128(acc->isum[g]) : acc->wsum[g]);
             return;
         case BuiltinKind::AVERAGE: {
-            const double n = static_cast<double>(acc->count[g]);
+            const double n = static_cast<double>(count);
             if (is_double) {
                 put<double>(out, i, acc->dsum[g] / n);
                 return;
@@ -421,6 +553,7 @@ struct SummaryRunner::Plan {
                 p.column = s.column;
                 const ColumnType &t = s.column->type();
                 p.wide = !t.is_double() && (t.width() == 8 || (t.width() == 4 && !t.is_signed()));
+                p.checks = t.is_nullable() || t.is_unknowable();
                 columns.push_back(p);
                 it = columns.end() - 1;
             }
@@ -547,17 +680,21 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
     for (std::uint64_t k = 0; k < blocks; ++k)
         tasks.push_back([&, k] {
             Accumulators &a = parts[k];
-            _allocate(a, plan.columns, 0, P);
             const auto begin = static_cast<std::uint32_t>(std::uint64_t(n) * k / blocks);
             const auto end = static_cast<std::uint32_t>(std::uint64_t(n) * (k + 1) / blocks);
             std::uint32_t codes[BATCH];
-            for (std::uint32_t p = begin; p < end; p += BATCH) {
-                const std::uint32_t m = std::min(BATCH, end - p);
-                if (!coder.codes(ws ? ws->data() : nullptr, p, m, codes)) {
-                    out_of_bounds[k] = 1;
-                    return;
+            // 64-bit wide sums first; a block whose sum overflows them is folded again exactly.
+            for (const bool exact : {false, true}) {
+                _allocate(a, plan.columns, 0, P, exact);
+                for (std::uint32_t p = begin; p < end; p += BATCH) {
+                    const std::uint32_t m = std::min(BATCH, end - p);
+                    if (!coder.codes(ws ? ws->data() : nullptr, p, m, codes)) {
+                        out_of_bounds[k] = 1;
+                        return;
+                    }
+                    _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, 0, a);
                 }
-                _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, a);
+                if (!a.overflow) break;
             }
         });
     run_in_parallel(tasks, _env);
@@ -568,6 +705,7 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
 
     // Blocks 1, 2, ... into block 0, in block order, in parallel over ranges of codes.
     Accumulators &final = parts[0];
+    _make_exact(final, plan.columns);
     if (blocks > 1) {
         const std::uint32_t spans = static_cast<std::uint32_t>(std::min<std::uint64_t>(max_thread_count(_env), (P + 4095) / 4096));
         TaskList merges;
@@ -625,21 +763,30 @@ BuiltinResult SummaryRunner::run_breaks(const Table::WorkingSetContainer &rows, 
             const std::uint32_t g0 = static_cast<std::uint32_t>(std::upper_bound(b.begin(), b.end() - 1, begin) - b.begin()) - 1;
             const std::uint32_t g1 = static_cast<std::uint32_t>(std::lower_bound(b.begin(), b.end() - 1, end) - b.begin());
             Accumulators &a = parts[k];
-            _allocate(a, plan.columns, g0, g1 - g0);
             std::uint32_t codes[BATCH];
-            std::uint32_t g = g0;
-            for (std::uint32_t p = begin; p < end; p += BATCH) {
-                const std::uint32_t m = std::min(BATCH, end - p);
-                for (std::uint32_t i = 0; i < m; ++i) {
-                    while (b[g + 1] <= p + i) ++g;
-                    codes[i] = g - g0;
+            for (const bool exact : {false, true}) {
+                _allocate(a, plan.columns, g0, g1 - g0, exact);
+                std::uint32_t g = g0;
+                for (std::uint32_t p = begin; p < end; p += BATCH) {
+                    const std::uint32_t m = std::min(BATCH, end - p);
+                    while (b[g + 1] <= p) ++g;
+                    if (b[g + 1] >= p + m) {
+                        // The whole batch lies in group g.
+                        _fold(plan.columns, ws ? ws->data() : nullptr, p, m, nullptr, g - g0, a);
+                        continue;
+                    }
+                    for (std::uint32_t i = 0; i < m; ++i) {
+                        while (b[g + 1] <= p + i) ++g;
+                        codes[i] = g - g0;
+                    }
+                    _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, 0, a);
                 }
-                _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, a);
+                if (!a.overflow) break;
             }
         });
     run_in_parallel(tasks, _env);
     Accumulators final;
-    _allocate(final, plan.columns, 0, static_cast<std::uint32_t>(G));
+    _allocate(final, plan.columns, 0, static_cast<std::uint32_t>(G), true);
     for (std::uint32_t k = 0; k < blocks; ++k)
         if (parts[k].size) _merge(plan.columns, parts[k], final, 0, parts[k].size);
     BuiltinResult result;

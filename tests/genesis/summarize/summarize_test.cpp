@@ -144,6 +144,13 @@ TEST(Summarize, IntegerSumsOutsideSixtyFourBitsAreErrors) {
     auto u = table_of({column_of<std::int64_t>("x", int_type(8), {big, big, -big, 3})});
     EXPECT_EQ(rows_of(run(env, u, {}, {summary("s", R"(sum(value("x")))")})),
               (std::vector<std::vector<std::string>>{{std::to_string(big + 3)}}));
+    // The same by groups on the indexed way: a group whose 64-bit sum overflows is summed again
+    // exactly.
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 1, 2, 2});
+    k.update_min_max_properties();
+    auto v = table_of({k, column_of<std::int64_t>("x", int_type(8), {big, big, big, -big, big, 3})});
+    EXPECT_EQ(rows_of(run(env, v, {dimension("k")}, {summary("s", R"(sum(value("x")))")})),
+              (std::vector<std::vector<std::string>>{{"1", std::to_string(big)}, {"2", "ERR"}}));
 }
 
 // A cell outside its column's recorded bounds is refused, not written outside the accumulators.
