@@ -330,16 +330,31 @@ void _fold_uniform(const ColumnPlan &plan, const std::byte *head, const std::uin
         double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
         std::uint32_t count = 0;
         bool error = false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const double v = _load<double>(head, row(i));
-            const bool regular = _is_regular(v);
-            count += regular;
-            error |= v != v;
-            s[i & 3] += regular ? v : 0.0;
-            if (regular) {
-                lo = v < lo ? v : lo;
-                hi = v > hi ? v : hi;
+        auto run = [&]<bool Check, bool MinMax>() {
+            for (std::uint32_t i = 0; i < n; i += 4) {
+                for (std::uint32_t j = 0; j < 4 && i + j < n; ++j) {
+                    const double v = _load<double>(head, row(i + j));
+                    bool regular = true;
+                    if constexpr (Check) {
+                        regular = _is_regular(v);
+                        count += regular;
+                        error |= v != v;
+                    }
+                    s[j] += regular ? v : 0.0;
+                    if constexpr (MinMax) {
+                        lo = regular && v < lo ? v : lo;
+                        hi = regular && v > hi ? v : hi;
+                    }
+                }
             }
+        };
+        const bool minmax = plan.min || plan.max;
+        if (plan.checks) {
+            if (minmax) run.template operator()<true, true>();
+            else run.template operator()<true, false>();
+        } else {
+            if (minmax) run.template operator()<false, true>();
+            else run.template operator()<false, false>();
         }
         if (plan.checks) {
             a.count[g] += count;
@@ -357,23 +372,48 @@ void _fold_uniform(const ColumnPlan &plan, const std::byte *head, const std::uin
         std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
         std::uint32_t count = 0;
         std::uint32_t errors = 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const Cell v = _load<Cell>(head, row(i));
-            const bool unknown = v == error_code;
-            const bool regular = !plan.checks || (!unknown && v != null_code);
-            const std::int64_t x = regular ? static_cast<std::int64_t>(v) : 0;
-            count += regular;
-            errors += plan.checks && unknown;
-            high += x >> 32;
-            low += static_cast<std::uint32_t>(x);
-            lo = regular && x < lo ? x : lo;
-            hi = regular && x > hi ? x : hi;
+        auto run = [&]<bool Check, bool MinMax>() {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Cell v = _load<Cell>(head, row(i));
+                std::int64_t x = static_cast<std::int64_t>(v);
+                bool regular = true;
+                if constexpr (Check) {
+                    const bool unknown = v == error_code;
+                    regular = !unknown && v != null_code;
+                    x = regular ? x : 0;
+                    count += regular;
+                    errors += unknown;
+                }
+                if constexpr (sizeof(Cell) == 8 || (sizeof(Cell) == 4 && std::is_unsigned_v<Cell>)) {
+                    high += x >> 32;
+                    low += static_cast<std::uint32_t>(x);
+                } else {
+                    high += x; // narrow cells: no overflow within a batch
+                }
+                if constexpr (MinMax) {
+                    lo = regular && x < lo ? x : lo;
+                    hi = regular && x > hi ? x : hi;
+                }
+            }
+        };
+        const bool minmax = plan.min || plan.max;
+        if (plan.checks) {
+            if (minmax) run.template operator()<true, true>();
+            else run.template operator()<true, false>();
+        } else {
+            if (minmax) run.template operator()<false, true>();
+            else run.template operator()<false, false>();
         }
         if (plan.checks) {
             a.count[g] += count;
             a.error[g] |= errors != 0;
         }
-        if (plan.sum) _add_total(a, plan, exact, g, (int128(high) << 32) + int128(low), overflow);
+        if (plan.sum) {
+            const int128 total = (sizeof(Cell) == 8 || (sizeof(Cell) == 4 && std::is_unsigned_v<Cell>))
+                                     ? (int128(high) << 32) + int128(low)
+                                     : int128(high);
+            _add_total(a, plan, exact, g, total, overflow);
+        }
         if (plan.min) a.imin[g] = std::min(a.imin[g], lo);
         if (plan.max) a.imax[g] = std::max(a.imax[g], hi);
     }
@@ -396,8 +436,9 @@ void _fold_columns(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws
 // A batch of positions into the accumulators: by their codes, or all into `uniform_group` when
 // codes is null.
 void _fold(const std::vector<ColumnPlan> &plans, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
-           const std::uint32_t *codes, std::uint32_t uniform_group, Accumulators &a) {
-    if (codes) {
+           const std::uint32_t *codes, std::uint32_t uniform_group, Accumulators &a, bool rows_counted = false) {
+    if (rows_counted) {
+    } else if (codes) {
         std::uint32_t *rows = a.rows.data();
         for (std::uint32_t i = 0; i < n; ++i) rows[codes[i]] += 1;
     } else {
@@ -598,9 +639,11 @@ struct Coder {
     };
     std::vector<Dimension> dimensions;
 
-    template <class Cell, bool Indirect>
+    // Adds the digits of one dimension to the codes; the last dimension also counts the rows of
+    // each finished code.
+    template <class Cell, bool Indirect, bool Last>
     static bool _add_digits(const Dimension &d, const std::uint32_t *ws, std::uint32_t first, std::uint32_t n,
-                            std::uint32_t *codes) {
+                            std::uint32_t *codes, std::uint32_t *rows) {
         const auto *head = static_cast<const std::byte *>(d.column->head());
         const std::uint64_t stride = d.stride;
         const std::uint64_t top = d.radix - 1;
@@ -613,26 +656,121 @@ struct Coder {
             digit = v == CellSentinels<Cell>::null ? 1 : digit;
             digit = v == CellSentinels<Cell>::error ? 0 : digit;
             in_range &= digit <= top;
-            codes[i] += static_cast<std::uint32_t>(digit * stride);
+            digit = digit <= top ? digit : 0;
+            const std::uint32_t code = codes[i] + static_cast<std::uint32_t>(digit * stride);
+            codes[i] = code;
+            if constexpr (Last) rows[code] += 1;
         }
         return in_range;
     }
 
-    // False when a cell lies outside its column's bounds.
-    bool codes(const std::uint32_t *ws, std::uint32_t first, std::uint32_t n, std::uint32_t *out) const {
+    // False when a cell lies outside its column's bounds (the rows counted so far are then moot).
+    bool codes(const std::uint32_t *ws, std::uint32_t first, std::uint32_t n, std::uint32_t *out,
+               std::uint32_t *rows) const {
         std::fill(out, out + n, 0u);
         bool ok = true;
-        for (const Dimension &d : dimensions) {
+        for (std::size_t j = 0; j < dimensions.size(); ++j) {
+            const Dimension &d = dimensions[j];
+            const bool last = j + 1 == dimensions.size();
             Table::dispatch_integer_cells(d.column->type(), "unsigned 8-byte cells", [&](auto tag) {
                 using Cell = typename decltype(tag)::type;
-                ok &= ws ? _add_digits<Cell, true>(d, ws, first, n, out) : _add_digits<Cell, false>(d, ws, first, n, out);
+                if (ws) ok &= last ? _add_digits<Cell, true, true>(d, ws, first, n, out, rows)
+                                   : _add_digits<Cell, true, false>(d, ws, first, n, out, rows);
+                else ok &= last ? _add_digits<Cell, false, true>(d, ws, first, n, out, rows)
+                                : _add_digits<Cell, false, false>(d, ws, first, n, out, rows);
             });
-            // A wrong digit may carry into the next dimension's; stop before using such codes.
             if (!ok) return false;
         }
         return true;
     }
 };
+
+// One dimension and the sum (with its count of values) of one int64, int32 or double column:
+// code, row count and sum of a row in one pass, with no code array. Returns false when a cell lies
+// outside the dimension's bounds.
+template <class Key, class Value, bool Check, int Mode, bool Indirect>
+bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t begin,
+                 std::uint32_t end, Accumulators &a) {
+    const auto *keys = static_cast<const std::byte *>(d.column->head());
+    const auto *values = static_cast<const std::byte *>(plan.column->head());
+    const std::uint64_t top = d.radix - 1;
+    const std::uint64_t min = static_cast<std::uint64_t>(d.min);
+    std::uint32_t *rows = a.rows.data();
+    ColumnAccumulators &c = a.columns[0];
+    std::uint32_t *count = Check ? c.count.data() : nullptr;
+    std::uint8_t *error = Check ? c.error.data() : nullptr;
+    std::int64_t *isum = nullptr;
+    int128 *wsum = nullptr;
+    double *dsum = nullptr;
+    if constexpr (std::is_same_v<Value, double>) dsum = c.dsum.data();
+    else if constexpr (Mode == 2) wsum = c.wsum.data();
+    else isum = c.isum.data();
+    bool in_range = true;
+    bool over = false;
+    for (std::uint32_t p = begin; p < end; ++p) {
+        const std::uint32_t r = Indirect ? ws[p] : p;
+        const Key k = _load<Key>(keys, r);
+        std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) - min + 2;
+        digit = k == CellSentinels<Key>::null ? 1 : digit;
+        digit = k == CellSentinels<Key>::error ? 0 : digit;
+        in_range &= digit <= top;
+        const std::uint32_t g = static_cast<std::uint32_t>(digit <= top ? digit : 0);
+        rows[g] += 1;
+        const Value v = _load<Value>(values, r);
+        if constexpr (std::is_same_v<Value, double>) {
+            bool regular = true;
+            if constexpr (Check) {
+                regular = _is_regular(v);
+                count[g] += regular;
+                error[g] |= v != v;
+            }
+            dsum[g] += regular ? v : 0.0;
+        } else {
+            std::int64_t x = static_cast<std::int64_t>(v);
+            if constexpr (Check) {
+                const bool unknown = v == CellSentinels<Value>::error;
+                const bool regular = !unknown && v != CellSentinels<Value>::null;
+                count[g] += regular;
+                error[g] |= unknown;
+                x = regular ? x : 0;
+            }
+            if constexpr (Mode == 0) isum[g] += x;
+            else if constexpr (Mode == 1) over |= __builtin_add_overflow(isum[g], x, &isum[g]);
+            else wsum[g] += x;
+        }
+    }
+    a.overflow |= over;
+    return in_range;
+}
+
+// The fused pass when it applies (nothing when it does not): one dimension, at most one column
+// plan, which only sums (for sum and average) an int64, int32 or double column.
+std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan> &plans, const std::uint32_t *ws,
+                               std::uint32_t begin, std::uint32_t end, Accumulators &a) {
+    if (coder.dimensions.size() != 1 || plans.size() != 1) return std::nullopt;
+    const ColumnPlan &plan = plans[0];
+    if (!plan.sum || plan.min || plan.max) return std::nullopt;
+    const ColumnType &t = plan.column->type();
+    const Coder::Dimension &d = coder.dimensions[0];
+    return Table::dispatch_integer_cells(d.column->type(), "unsigned 8-byte cells", [&](auto tag) -> std::optional<bool> {
+        using Key = typename decltype(tag)::type;
+        auto run = [&]<class Value, int Mode>() -> bool {
+            if (plan.checks) {
+                return ws ? _fused_rows<Key, Value, true, Mode, true>(d, plan, ws, begin, end, a)
+                          : _fused_rows<Key, Value, true, Mode, false>(d, plan, ws, begin, end, a);
+            }
+            return ws ? _fused_rows<Key, Value, false, Mode, true>(d, plan, ws, begin, end, a)
+                      : _fused_rows<Key, Value, false, Mode, false>(d, plan, ws, begin, end, a);
+        };
+        if (t.is_double()) return run.template operator()<double, 0>();
+        if (t.width() == 8 && t.is_signed()) {
+            if (a.exact) return run.template operator()<std::int64_t, 2>();
+            return run.template operator()<std::int64_t, 1>();
+        }
+        if (t.width() == 4 && t.is_signed()) return run.template operator()<std::int32_t, 0>();
+        return std::nullopt;
+    });
+}
 
 void _decode_dimension(const Coder::Dimension &d, const std::vector<std::uint32_t> &occupied, RawColumn &out) {
     if (occupied.empty()) return;
@@ -672,7 +810,7 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
     const std::uint32_t n = ws ? ws->size() : rows.row_count();
     // The blocks depend on the row count and the code count only, never on the thread count.
     constexpr std::size_t BUDGET = std::size_t(512) << 20;
-    std::uint64_t blocks = std::clamp<std::uint64_t>(n / SUMMARY_BLOCK_ROWS, 1, 16);
+    std::uint64_t blocks = std::clamp<std::uint64_t>(n / (4 * SUMMARY_BLOCK_ROWS), 1, 64);
     blocks = std::min<std::uint64_t>(blocks, std::max<std::uint64_t>(1, BUDGET / (std::uint64_t(P) * _bytes_per_group(plan.columns))));
     std::vector<Accumulators> parts(blocks);
     std::vector<std::uint8_t> out_of_bounds(blocks, 0);
@@ -686,13 +824,21 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
             // 64-bit wide sums first; a block whose sum overflows them is folded again exactly.
             for (const bool exact : {false, true}) {
                 _allocate(a, plan.columns, 0, P, exact);
-                for (std::uint32_t p = begin; p < end; p += BATCH) {
-                    const std::uint32_t m = std::min(BATCH, end - p);
-                    if (!coder.codes(ws ? ws->data() : nullptr, p, m, codes)) {
+                if (const std::optional<bool> fused = _try_fused(coder, plan.columns, ws ? ws->data() : nullptr, begin, end, a)) {
+                    if (!*fused) {
                         out_of_bounds[k] = 1;
                         return;
                     }
-                    _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, 0, a);
+                    if (!a.overflow) break;
+                    continue;
+                }
+                for (std::uint32_t p = begin; p < end; p += BATCH) {
+                    const std::uint32_t m = std::min(BATCH, end - p);
+                    if (!coder.codes(ws ? ws->data() : nullptr, p, m, codes, a.rows.data())) {
+                        out_of_bounds[k] = 1;
+                        return;
+                    }
+                    _fold(plan.columns, ws ? ws->data() : nullptr, p, m, codes, 0, a, true);
                 }
                 if (!a.overflow) break;
             }

@@ -265,3 +265,27 @@ TEST(SummarizeOracle, OneThreadEqualsSixteenBitForBit) {
     }
     Vantrel::detail::clear_core_count_override();
 }
+
+// One dimension and one summed column take the single-pass way; it agrees with the arranged way
+// and gives the same bits on one thread and sixteen.
+TEST(SummarizeOracle, SinglePassSumsAgreeWithArranging) {
+    Vantrel::detail::override_core_count(16);
+    const RandomTable t = random_table(1'100'000, 9, false);
+    auto many = test_env();
+    auto one = test_env();
+    one.max_threads = 1;
+    for (const char *key : {"di", "ds", "dd"})
+        for (const char *text : {R"(sum(value("mi")))", R"(sum(value("mr")))", R"(average(value("mf")))", R"(sum(value("mn")))"}) {
+            const std::vector<ColumnDefinition> sums{summary("n", "count()"), summary("s", text)};
+            const SummarizeResult single = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                     dims_of({key}), sums, false, false, false, false, many);
+            const SummarizeResult single_one = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                         dims_of({key}), sums, false, false, false, false, one);
+            const SummarizeResult arranged = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                       dims_of({key}), sums, true, false, false, false, many);
+            expect_same_lines(lines_of(single), lines_of(arranged), std::string(key) + " " + text);
+            for (std::size_t c = 0; c < single.summary_columns.size(); ++c)
+                EXPECT_TRUE(same_cells(single.summary_columns[c], single_one.summary_columns[c])) << key << " " << text;
+        }
+    Vantrel::detail::clear_core_count_override();
+}
