@@ -377,8 +377,14 @@ private:
         const Origin &origin = key.origin();
         const Expression first = call.argument(0);
         ExpressionSemantics::ReferencedColumns columns = ExpressionSemantics::get_referenced_columns(_env, first, key.lets);
+        // A first argument that is a column's name (rank_in("region", ...)) names the column the
+        // summary needs.
+        std::optional<Name> named_column;
         if (columns.empty()) {
-            if (const char *text = string_literal_text(first)) columns.emplace(Name(text), first.origin());
+            if (const char *text = string_literal_text(first)) {
+                named_column = Name(text);
+                columns.emplace(*named_column, first.origin());
+            }
         }
         if (columns.empty()) {
             const Expressions::Literal *literal = first.as_literal();
@@ -392,6 +398,9 @@ private:
                                        "inputs.  Try specifying one with input().");
         }
         WhichInputs w = which_inputs(key.with(first));
+        // Only inputs that hold a column named by its text can answer the summary.
+        if (named_column)
+            std::erase_if(w.candidates, [&](std::size_t input) { return !_data.input_has(input, *named_column); });
         for (const Expression &filter : key.filters) {
             const WhichInputs wf = which_inputs(key.with(filter));
             InputSet both;
