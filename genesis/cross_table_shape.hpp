@@ -92,6 +92,7 @@ std::vector<std::uint32_t> cross_cell_rows(const std::vector<std::uint32_t> &gro
                                            std::uint32_t cross_tuple_count, SameTuple &&same_tuple) {
     std::vector<std::uint32_t> cells;
     if (cross_tuple_count == 0) return cells;
+    // The crosstab's rows are the non-cross table's; the bound is checked under that name.
     struct {
         std::size_t row_count;
     } noncross{group_begins.empty() ? 0 : group_begins.size() - 1};
