@@ -9,3 +9,5 @@ find_package(TBB REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# The satisfiability solver behind the type inference of previous-row output values.
+find_package(cryptominisat5 REQUIRED)
