@@ -206,6 +206,9 @@ struct AnnotationBaton {
     std::map<Vertex, std::int64_t> slot_map;
     // The request's simplifier (may be null).
     Simplifier *simplifier = nullptr;
+    // The roots are the calcs being computed, named as the output columns they fill: inside
+    // on_previous_row(), value() of one of those names reads the previous output cell.
+    bool roots_are_output_columns = false;
     // Constants are not folded while set.
     bool skip_preevaluation = false;
     // The job evaluates a given working set, not the whole table.

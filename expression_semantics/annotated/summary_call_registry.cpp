@@ -1,4 +1,5 @@
 // The registration of the summary, side-table and previous-row call classes.
+#include "expression_semantics/annotated/previous_row_calls.hpp"
 #include "expression_semantics/annotated/side_table_calls.hpp"
 #include "expression_semantics/annotated/summary_calls.hpp"
 
@@ -42,6 +43,12 @@ void register_summary_and_side_table_call_classes(AnnotatedCallFactories &factor
     register_call_class(factories, "top", &make_annotated_call<AnnotatedTopCall>);
     register_call_class(factories, "squash", &make_annotated_call<AnnotatedSquashCall>);
     register_call_class(factories, "squash_right", &make_annotated_call<AnnotatedSquashRightCall>);
+
+    register_call_class(factories, "_previous", &make_annotated_call<AnnotatedInternalPreviousCall>);
+    register_call_class(factories, "_previous_slot", &make_annotated_call<SpecialAnnotatedInternalPreviousSlotCall>);
+    register_call_class(factories, "on_previous_row", &make_annotated_call<SpecialAnnotatedOnPreviousRowCall>);
+    register_call_class(factories, "previous", &make_annotated_call<AnnotatedPreviousCall>);
+    register_call_class(factories, "_output_value", &make_annotated_call<SpecialAnnotatedInternalOutputValueCall>);
 }
 
 } // namespace Vantrel::ExpressionSemantics::Evaluator
