@@ -180,6 +180,31 @@ TEST(SideTables, ParentAndTop) {
     }
 }
 
+// argmax reads an entry it adds to the side table of squash_right(dimmax(...)): the dimension value
+// of a row whose per-value summary equals the extreme.
+TEST(SideTables, ArgmaxAndArgmin) {
+    const RawTable table = store_table();
+    auto env = quiet_env();
+    SideTableJob job(*env, table, std::vector<unsigned>{1});
+    const auto &call = side_table_call(job.run("argmax(sum(value(\"x\")), \"store\")"));
+    ASSERT_EQ(job.specs.size(), 2u);
+    EXPECT_EQ(describe(job.specs[0]), "[region,store] ws1: E0=sum(value(\"x\"))");
+    EXPECT_EQ(describe(job.specs[1]), "[region] <- {0;} ws2: E1=max(value(\"E0\")) "
+                                      "E2=filter(any(value(\"store\")), value(\"E0\") = max(value(\"E0\")))");
+    EXPECT_EQ(call.side_table_idx(), 1u);
+    EXPECT_EQ(call.summary_idx_in_side_table(), 1u);
+    EXPECT_EQ(call.column_idx_in_side_table(), 2u);
+    EXPECT_EQ(call.type().interpretation(), TypeInterpretation::STRING);
+    SideTableJob minimum(*env, table, std::vector<unsigned>{1});
+    minimum.run("argmin(sum(value(\"y\")), \"store\")");
+    EXPECT_EQ(describe(minimum.specs.at(1)), "[region] <- {0;} ws2: E1=min(value(\"E0\")) "
+                                             "E2=filter(any(value(\"store\")), value(\"E0\") = min(value(\"E0\")))");
+    SideTableJob unknown(*env, table, std::vector<unsigned>{1});
+    EXPECT_NE(message_of<TypeError>([&] { unknown.run("argmax(sum(value(\"x\")), \"shop\")"); })
+                  .find("Can't find column \"shop\""),
+              std::string::npos);
+}
+
 TEST(SideTables, ChangeDim) {
     const RawTable table = store_table();
     auto env = quiet_env();
