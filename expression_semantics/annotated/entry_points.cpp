@@ -292,17 +292,44 @@ void filter_general_path(Env &env, Simplifier *simplifier, const Table::RawTable
     const bool ascending = rows ? rows->ascending() : true;
     const std::uint32_t candidates = rows ? rows->size() : table.row_count();
     if (candidates == 0) return _finish(out, {}, ascending);
-    std::vector<std::vector<std::uint32_t>> passing((candidates + BATCH_ROWS - 1) / BATCH_ROWS);
+    // Each batch writes its passing rows where its candidates begin; the lists are then moved
+    // together in batch order.
+    const std::uint32_t batches = (candidates + BATCH_ROWS - 1) / BATCH_ROWS;
+    std::vector<std::uint32_t> counts(batches, 0);
     RowRangeJob job{env, table, baton.g, root, rows, &side_tables, _slots(baton)};
-    evaluate_rows(job, [&](BatchContext &batch, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
-        VANTREL_ASSERT(values.interpretation == TypeInterpretation::BOOLEAN);
-        std::vector<std::uint32_t> &list = passing[first / BATCH_ROWS];
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (values.at<std::uint8_t>(i) == 1) list.push_back(batch.row(i));
+    out = Table::WorkingSet::generate(candidates, [&](Table::WorkingSet &ws, std::uint32_t &cursor) {
+        std::uint32_t *slab = ws.data();
+        evaluate_rows(job, [&](BatchContext &batch, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
+            VANTREL_ASSERT(values.interpretation == TypeInterpretation::BOOLEAN);
+            std::uint32_t *to = slab + first;
+            std::uint32_t n = 0;
+            if (values.constant) {
+                if (values.at<std::uint8_t>(0) == 1)
+                    for (std::uint32_t i = 0; i < count; ++i) to[n++] = batch.row(i);
+            } else {
+                const std::uint8_t *keep = values.values<std::uint8_t>();
+                const std::uint32_t *batch_rows = batch.rows();
+                // Without branches: every row is written, the count moves on for the passing ones.
+                if (batch_rows)
+                    for (std::uint32_t i = 0; i < count; ++i) {
+                        to[n] = batch_rows[i];
+                        n += keep[i] == 1;
+                    }
+                else
+                    for (std::uint32_t i = 0; i < count; ++i) {
+                        to[n] = first + i;
+                        n += keep[i] == 1;
+                    }
+            }
+            counts[first / BATCH_ROWS] = n;
+        });
+        for (std::uint32_t b = 0; b < batches; ++b) {
+            if (cursor != b * BATCH_ROWS) std::memmove(slab + cursor, slab + std::size_t(b) * BATCH_ROWS, counts[b] * sizeof(std::uint32_t));
+            cursor += counts[b];
+        }
     });
-    std::vector<std::uint32_t> all;
-    for (const auto &list : passing) all.insert(all.end(), list.begin(), list.end());
-    _finish(out, all, ascending);
+    out.set_ascending(ascending);
+    out.assert_structural_invariants();
 }
 
 void filter(Env &env, Simplifier *simplifier, const Table::RawTable &table, const Expression &e,

@@ -308,18 +308,34 @@ struct Part {
     std::uint8_t error = 0;
 };
 
-// One block of positions [first, end): each group's partial sum or extreme of the column.
-template <FoldOperation Op, class Cell, class Acc, class GroupNumber>
+// The largest of n numbers (a loop that vectorises); 0 for none.
+template <class T>
+T _largest(const T *values, std::uint32_t n) {
+    T m = 0;
+    for (std::uint32_t i = 0; i < n; ++i) m = values[i] > m ? values[i] : m;
+    return m;
+}
+
+// One block of positions [first, end): each group's partial sum or extreme of the column. The row
+// numbers and group numbers of the block are checked once, before the cells are read.
+template <FoldOperation Op, class Cell, class Acc, class GroupNumber, bool HasRows, bool HasGroups>
 void _fold_block(const Cell *cells, std::uint32_t row_count, const std::uint32_t *rows, std::uint32_t first,
                  std::uint32_t end, const GroupNumber *groups, std::uint32_t group_count, Part<Acc> *parts, Acc start) {
     for (std::uint32_t g = 0; g < group_count; ++g) parts[g].value = start;
-    for (std::uint32_t p = first; p < end; ++p) {
-        const std::uint32_t row = rows ? rows[p] : p;
-        if (rows && row >= row_count) [[unlikely]]
-            Table::_column_check_index(row, row_count);
-        const std::uint32_t g = groups ? static_cast<std::uint32_t>(groups[p]) : 0;
-        if (g >= group_count) [[unlikely]]
+    if (first >= end) return;
+    if constexpr (HasRows) {
+        const std::uint32_t largest = _largest(rows + first, end - first);
+        if (largest >= row_count) Table::_column_check_index(largest, row_count);
+    }
+    if constexpr (HasGroups) {
+        if (static_cast<std::uint32_t>(_largest(groups + first, end - first)) >= group_count)
             throw VANTREL_INTERNAL_ERROR("group number out of range");
+    }
+    for (std::uint32_t p = first; p < end; ++p) {
+        std::uint32_t row = p;
+        if constexpr (HasRows) row = rows[p];
+        std::uint32_t g = 0;
+        if constexpr (HasGroups) g = static_cast<std::uint32_t>(groups[p]);
         Cell v;
         std::memcpy(&v, cells + row, sizeof(Cell));
         Part<Acc> &part = parts[g];
@@ -332,6 +348,18 @@ void _fold_block(const Cell *cells, std::uint32_t row_count, const std::uint32_t
         } else if (CellRules<Cell>::error(v)) {
             part.error = 1;
         }
+    }
+}
+
+template <FoldOperation Op, class Cell, class Acc, class GroupNumber>
+void _fold_block(const Cell *cells, std::uint32_t row_count, const std::uint32_t *rows, std::uint32_t first,
+                 std::uint32_t end, const GroupNumber *groups, std::uint32_t group_count, Part<Acc> *parts, Acc start) {
+    if (rows) {
+        if (groups) _fold_block<Op, Cell, Acc, GroupNumber, true, true>(cells, row_count, rows, first, end, groups, group_count, parts, start);
+        else _fold_block<Op, Cell, Acc, GroupNumber, true, false>(cells, row_count, rows, first, end, groups, group_count, parts, start);
+    } else {
+        if (groups) _fold_block<Op, Cell, Acc, GroupNumber, false, true>(cells, row_count, rows, first, end, groups, group_count, parts, start);
+        else _fold_block<Op, Cell, Acc, GroupNumber, false, false>(cells, row_count, rows, first, end, groups, group_count, parts, start);
     }
 }
 
