@@ -357,6 +357,66 @@ TEST(EntryPoints, InterpretedSummerOverAWorkingSetInOnePassWithThreads) {
     }
 }
 
+// Side-table summaries read their table at the group number: parent() the same total for every
+// group, _squashmax the single row of its table for every group.
+TEST(EntryPoints, InterpretedSummerReadsSideTables) {
+    auto env = quiet_env();
+    const RawTable table = make_table({string_column("g", {"a", "a", "b", "c"}), int64_column("x", {1, 2, 3, 4})});
+    InterpretedSummer summer({parse("sum(value(\"x\")) * 100 / parent(sum(value(\"x\")))"), parse("_squashmax(value(\"x\"))")},
+                             nullptr, table, {0}, *env, nullptr);
+    std::vector<SideTableSpecification> seen;
+    summer.prepare_for_summing([&](const std::vector<SideTableSpecification> &specs) {
+        seen = specs;
+        std::vector<RawTable> tables;
+        for (const SideTableSpecification &spec : specs) {
+            const std::string &name = side_table_column_name(spec.columns.front()).text();
+            // The parent's table: over the parent working set.
+            if (spec.working_set_behavior == WorkingSetBehavior::PARENT) {
+                // Reshaped to the window: the window's column, then the total on each of its 3 rows.
+                tables.push_back(make_table({string_column("g", {"a", "b", "c"}), int64_column(name, {10, 10, 10})}));
+            } else {
+                // Reshaped likewise; the call reads its first row.
+                tables.push_back(make_table({string_column("g", {"a", "b", "c"}), int64_column(name, {4, 0, 0})}));
+            }
+        }
+        return tables;
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    const Table::WorkingSetContainer all(4);
+    const std::vector<unsigned> breaks{0, 2, 3, 4};
+    EXPECT_EQ(summer.summarize_group(all, breaks, 0), (std::vector<Value>{Value::from_double(30.0), Value::integer(4)}));
+    EXPECT_EQ(summer.summarize_group(all, breaks, 2), (std::vector<Value>{Value::from_double(40.0), Value::integer(4)}));
+    // The function must give one table per specification.
+    InterpretedSummer short_of_tables({parse("parent(sum(value(\"x\")))")}, nullptr, table, {0}, *env, nullptr);
+    EXPECT_NE(message_of<InternalError>([&] {
+                  short_of_tables.prepare_for_summing(
+                      [](const std::vector<SideTableSpecification> &) { return std::vector<RawTable>(); });
+              }).find("side_tables.size() == _data->side_table_specs.size()"),
+              std::string::npos);
+}
+
+// The typed-batch filler writes the cells themselves: the same values as the per-row stores.
+TEST(EntryPoints, FillCalcColumnInTypedBatches) {
+    std::mt19937_64 random(21);
+    const std::uint32_t n = 7 * BATCH_ROWS + 3;
+    std::vector<std::int64_t> x(n);
+    for (auto &v : x) v = random() % 50 == 0 ? NUL : static_cast<std::int64_t>(random() % 1000) - 500;
+    const RawTable table = make_table({int64_column("x", x)});
+    auto env = quiet_env();
+    env->max_threads = 8;
+    const Filled by_rows = fill(*env, table, "c", "value(\"x\") * 3 + sum(value(\"x\"))");
+    RawColumn column;
+    std::atomic<std::uint32_t> delivered{0};
+    NoSideTables side;
+    fill_calc_column(
+        ColumnDefinition(Origin(), Name("c"), parse("value(\"x\") * 3 + sum(value(\"x\"))")), table, nullptr, side.maker(),
+        *env, nullptr, [&](const ColumnType &type) -> RawColumn & { return column = RawColumn(Name("c"), type, n); },
+        BatchSink([&](BatchContext &, std::uint32_t, std::uint32_t count, const BatchVector &) { delivered += count; }), {});
+    EXPECT_EQ(delivered.load(), n);
+    ASSERT_EQ(by_rows.stored.size(), n);
+    for (std::uint32_t r = 0; r < n; ++r) EXPECT_EQ(Value::from_cell(column, r), by_rows.stored[r].second) << r;
+}
+
 // ---- computed strings ----
 
 TEST(EntryPoints, StringTranslatorFollowsTheCollation) {
