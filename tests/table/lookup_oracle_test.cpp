@@ -6,6 +6,7 @@
 #include "table/lookup.hpp"
 
 #include "tests/table/lookup_test_support.hpp"
+#include "tests/table/random_columns.hpp"
 #include "tests/table/table_test_support.hpp"
 
 #include "common/env.hpp"
@@ -27,218 +28,9 @@
 #include <sstream>
 
 using namespace lookup_test;
+using namespace random_columns;
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Random columns
-
-enum class Kind { I8, U8, I16, U16, I32, U32, I64, F64, S1, S2, S4 };
-
-bool is_string(Kind k) { return k == Kind::S1 || k == Kind::S2 || k == Kind::S4; }
-bool is_double(Kind k) { return k == Kind::F64; }
-
-unsigned width_of(Kind k) {
-    switch (k) {
-    case Kind::I8: case Kind::U8: case Kind::S1: return 1;
-    case Kind::I16: case Kind::U16: case Kind::S2: return 2;
-    case Kind::I32: case Kind::U32: case Kind::S4: return 4;
-    default: return 8;
-    }
-}
-
-bool is_signed_kind(Kind k) { return k == Kind::I8 || k == Kind::I16 || k == Kind::I32 || k == Kind::I64 || k == Kind::F64; }
-
-// One logical cell: a value, null or unknown.
-struct Value {
-    enum State { V, N, U } state = V;
-    std::int64_t i = 0;
-    double d = 0;
-    std::string s = {};
-};
-
-struct Column {
-    Kind kind;
-    bool nulls, unknowns;
-    std::vector<Value> values;
-    // String columns: the table's texts, sorted.
-    std::vector<std::string> texts;
-
-    ColumnType type() const {
-        ColumnType t = is_string(kind) ? ColumnType::string_column(static_cast<std::uint8_t>(width_of(kind)))
-                       : is_double(kind) ? double_type()
-                                         : integer_type(width_of(kind), is_signed_kind(kind));
-        if (nulls) t = t.with_nulls();
-        if (unknowns) t = t.with_unknowns();
-        return t;
-    }
-
-    // The stored cell, zero-extended to 64 bits.
-    std::uint64_t bits(std::size_t r) const {
-        const Value &v = values[r];
-        const unsigned w = width_of(kind);
-        const std::uint64_t mask = w == 8 ? ~0ull : (1ull << (8 * w)) - 1;
-        if (is_double(kind)) {
-            if (v.state == Value::N) return 0xFFF0000000000000ull;
-            if (v.state == Value::U) return 0x7FF8000000000000ull;
-            return std::bit_cast<std::uint64_t>(v.d);
-        }
-        if (v.state != Value::V) {
-            const bool null = v.state == Value::N;
-            if (is_signed_kind(kind)) {
-                const std::uint64_t min = 1ull << (8 * w - 1);
-                return (null ? min + 1 : min) & mask;
-            }
-            return null ? mask : mask - 1;
-        }
-        if (is_string(kind)) {
-            const auto it = std::lower_bound(texts.begin(), texts.end(), v.s);
-            return static_cast<std::uint64_t>(it - texts.begin());
-        }
-        return static_cast<std::uint64_t>(v.i) & mask;
-    }
-
-    RawColumn make(const std::string &name) const {
-        const unsigned w = width_of(kind);
-        std::vector<std::uint8_t> bytes(values.size() * w);
-        for (std::size_t r = 0; r < values.size(); ++r) {
-            const std::uint64_t b = bits(r);
-            std::memcpy(&bytes[r * w], &b, w);
-        }
-        RawColumn column(Name(name), type(), static_cast<std::uint32_t>(values.size()),
-                         is_string(kind) ? strings_table(texts) : StringTable());
-        if (!bytes.empty()) std::memcpy(column.writable_head(), bytes.data(), bytes.size());
-        return column;
-    }
-};
-
-const std::vector<std::string> POOL = {"apple", "banana", "cherry", "date", "fig", "grape", "kiwi", "lemon", "lime", "mango"};
-const std::vector<double> DOUBLES = {-2.5, -1.0, -0.0, 0.0, 0.5, 1.0, 1.5, 2.0, 3.25};
-
-struct Generator {
-    std::mt19937_64 rng;
-
-    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
-    std::int64_t between(std::int64_t a, std::int64_t b) { return std::uniform_int_distribution<std::int64_t>(a, b)(rng); }
-    template <class T>
-    const T &pick(const std::vector<T> &items) { return items[static_cast<std::size_t>(between(0, std::int64_t(items.size()) - 1))]; }
-
-    Kind int_kind() { return pick(std::vector<Kind>{Kind::I8, Kind::U8, Kind::I16, Kind::U16, Kind::I32, Kind::U32, Kind::I64}); }
-    Kind string_kind() { return pick(std::vector<Kind>{Kind::S1, Kind::S2, Kind::S4}); }
-
-    // A string table: a random non-empty subset of the pool, sorted.
-    std::vector<std::string> texts() {
-        std::vector<std::string> t;
-        for (const std::string &s : POOL)
-            if (chance(0.7)) t.push_back(s);
-        if (t.empty()) t.push_back(pick(POOL));
-        return t;
-    }
-
-    // A value of the column's kind; `narrow` keys take few values (for wide composites).
-    Value value(const Column &c, bool narrow = false) {
-        Value v;
-        if (c.nulls && chance(0.08)) return Value{Value::N};
-        if (c.unknowns && chance(0.06)) return Value{Value::U};
-        if (is_string(c.kind)) {
-            v.s = pick(c.texts);
-        } else if (is_double(c.kind)) {
-            v.d = pick(DOUBLES);
-        } else if (narrow) {
-            v.i = between(0, 1);
-        } else if (c.kind == Kind::I64 && chance(0.15)) {
-            // Keys outside the dense slots: large, negative, past 262144.
-            v.i = pick(std::vector<std::int64_t>{1000000000000, -1000000000000, 262144, 300000, -5});
-        } else {
-            v.i = is_signed_kind(c.kind) ? between(-4, 12) : between(0, 16);
-        }
-        return v;
-    }
-
-    Column column(Kind kind, std::vector<std::string> string_texts = {}) {
-        Column c{kind, chance(0.7), chance(0.5), {}, std::move(string_texts)};
-        if (is_string(kind) && c.texts.empty()) c.texts = texts();
-        return c;
-    }
-
-    // A random subset of the rows 0 .. n - 1 in random order, or none.
-    std::optional<std::vector<std::uint32_t>> working_set(std::uint32_t n) {
-        if (chance(0.5)) return std::nullopt;
-        std::vector<std::uint32_t> rows;
-        for (std::uint32_t r = 0; r < n; ++r)
-            if (chance(0.6)) rows.push_back(r);
-        std::shuffle(rows.begin(), rows.end(), rng);
-        return rows;
-    }
-};
-
-// ---------------------------------------------------------------------------------------------
-// SQLite
-
-class Database {
-public:
-    Database() { EXPECT_EQ(sqlite3_open(":memory:", &_db), SQLITE_OK); }
-    ~Database() { sqlite3_close(_db); }
-
-    void exec(const std::string &sql) {
-        char *error = nullptr;
-        ASSERT_EQ(sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << "\n" << sql;
-    }
-
-    // Inserts rows of values; each value binds per its column (value, NULL for null and unknown,
-    // plus an unknown flag).
-    void insert(const std::string &table, std::size_t column_count, const std::function<void(sqlite3_stmt *, std::size_t)> &bind_row,
-                std::size_t rows) {
-        std::string sql = "INSERT INTO " + table + " VALUES (";
-        for (std::size_t i = 0; i < column_count; ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        sqlite3_stmt *stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(_db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-        for (std::size_t r = 0; r < rows; ++r) {
-            sqlite3_reset(stmt);
-            bind_row(stmt, r);
-            ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-        }
-        sqlite3_finalize(stmt);
-    }
-
-    // Every row of a query as 64-bit integers (NULL as nothing).
-    std::vector<std::vector<std::optional<std::int64_t>>> query(const std::string &sql) {
-        std::vector<std::vector<std::optional<std::int64_t>>> rows;
-        sqlite3_stmt *stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(_db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(_db) << "\n" << sql;
-        if (!stmt) return rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::optional<std::int64_t>> row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
-                    row.emplace_back();
-                else
-                    row.emplace_back(sqlite3_column_int64(stmt, c));
-            }
-            rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-
-private:
-    sqlite3 *_db = nullptr;
-};
-
-// Binds a logical value and its unknown flag at parameters p and p + 1.
-void bind_value(sqlite3_stmt *stmt, int p, const Column &c, std::size_t r) {
-    const Value &v = c.values[r];
-    if (v.state != Value::V)
-        sqlite3_bind_null(stmt, p);
-    else if (is_string(c.kind))
-        sqlite3_bind_text(stmt, p, v.s.c_str(), -1, SQLITE_TRANSIENT);
-    else if (is_double(c.kind))
-        sqlite3_bind_double(stmt, p, v.d);
-    else
-        sqlite3_bind_int64(stmt, p, v.i);
-    sqlite3_bind_int(stmt, p + 1, v.state == Value::U ? 1 : 0);
-}
 
 // ---------------------------------------------------------------------------------------------
 // One random case
@@ -296,31 +88,54 @@ struct Case {
     }
 };
 
+// Adds an exact key of the kinds given to both sides; `narrow` keys take few values, `unique`
+// lookup keys are distinct (the lookup rows may then become fewer).
+void add_exact_key(Case &c, Generator &g, Kind base_kind, Kind lookup_kind, bool narrow = false, bool unique = false) {
+    Column b = g.column(base_kind), l = g.column(lookup_kind);
+    for (std::uint32_t r = 0; r < c.base_rows; ++r) b.values.push_back(g.value(b, narrow));
+    if (unique) {
+        // Distinct keys (null once at most), unknown keys among them: the lookup then takes the
+        // pass for unique keys.
+        std::vector<Value> candidates;
+        if (is_string(lookup_kind))
+            for (const std::string &t : l.texts) candidates.push_back(Value{Value::V, 0, 0, t});
+        else
+            for (std::int64_t i = is_signed_kind(lookup_kind) ? -4 : 0; i <= 12; ++i) candidates.push_back(Value{Value::V, i});
+        if (l.nulls) candidates.push_back(Value{Value::N});
+        std::shuffle(candidates.begin(), candidates.end(), g.rng);
+        c.lookup_rows = std::min<std::uint32_t>(c.lookup_rows, static_cast<std::uint32_t>(candidates.size()));
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r)
+            l.values.push_back(l.unknowns && g.chance(0.1) ? Value{Value::U} : candidates[r]);
+    } else {
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) l.values.push_back(g.value(l, narrow));
+    }
+    c.base_exact.push_back(std::move(b));
+    c.lookup_exact.push_back(std::move(l));
+}
+
+// The value columns of the lookup table: few distinct values, so that strict lookups meet both
+// agreement and conflict.
+void add_value_columns(Case &c, Generator &g) {
+    for (Kind kind : {Kind::I32, Kind::S2, Kind::F64, Kind::U8, Kind::I64}) {
+        Column v = g.column(kind);
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) {
+            Value x = g.value(v);
+            if (x.state == Value::V && !is_string(kind)) {
+                x.i = g.between(0, 3);
+                x.d = g.pick(std::vector<double>{0.0, -0.0, 1.5, 2.0});
+            }
+            v.values.push_back(x);
+        }
+        c.values.push_back(std::move(v));
+    }
+}
+
 Case random_case(Generator &g) {
     Case c;
     c.base_rows = static_cast<std::uint32_t>(g.between(0, 400));
     c.lookup_rows = static_cast<std::uint32_t>(g.between(0, 60));
     auto exact = [&](Kind base_kind, Kind lookup_kind, bool narrow = false, bool unique = false) {
-        Column b = g.column(base_kind), l = g.column(lookup_kind);
-        for (std::uint32_t r = 0; r < c.base_rows; ++r) b.values.push_back(g.value(b, narrow));
-        if (unique) {
-            // Distinct keys (null once at most), unknown keys among them: the lookup then takes
-            // the pass for unique keys.
-            std::vector<Value> candidates;
-            if (is_string(lookup_kind))
-                for (const std::string &t : l.texts) candidates.push_back(Value{Value::V, 0, 0, t});
-            else
-                for (std::int64_t i = is_signed_kind(lookup_kind) ? -4 : 0; i <= 12; ++i) candidates.push_back(Value{Value::V, i});
-            if (l.nulls) candidates.push_back(Value{Value::N});
-            std::shuffle(candidates.begin(), candidates.end(), g.rng);
-            c.lookup_rows = std::min<std::uint32_t>(c.lookup_rows, static_cast<std::uint32_t>(candidates.size()));
-            for (std::uint32_t r = 0; r < c.lookup_rows; ++r)
-                l.values.push_back(l.unknowns && g.chance(0.1) ? Value{Value::U} : candidates[r]);
-        } else {
-            for (std::uint32_t r = 0; r < c.lookup_rows; ++r) l.values.push_back(g.value(l, narrow));
-        }
-        c.base_exact.push_back(std::move(b));
-        c.lookup_exact.push_back(std::move(l));
+        add_exact_key(c, g, base_kind, lookup_kind, narrow, unique);
     };
     auto range = [&](Kind kind) {
         Column b = g.column(kind), begin = g.column(kind), end = g.column(kind);
@@ -362,19 +177,7 @@ Case random_case(Generator &g) {
         range(Kind::F64);
         break;
     }
-    // Value columns: few distinct values, so that strict lookups meet both agreement and conflict.
-    for (Kind kind : {Kind::I32, Kind::S2, Kind::F64, Kind::U8, Kind::I64}) {
-        Column v = g.column(kind);
-        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) {
-            Value x = g.value(v);
-            if (x.state == Value::V && !is_string(kind)) {
-                x.i = g.between(0, 3);
-                x.d = g.pick(std::vector<double>{0.0, -0.0, 1.5, 2.0});
-            }
-            v.values.push_back(x);
-        }
-        c.values.push_back(std::move(v));
-    }
+    add_value_columns(c, g);
     // One value column (one gather per base row) or several, in any order.
     c.selected = {0, 1, 2, 3, 4};
     std::shuffle(c.selected.begin(), c.selected.end(), g.rng);
@@ -546,64 +349,142 @@ void expect_same(const Outcome &a, const Outcome &b, const std::string &what) {
     EXPECT_EQ(a.warnings, b.warnings) << what;
 }
 
-TEST(LookupOracle, RandomTablesAgainstSqlite) {
-    Generator g{std::mt19937_64(20240611)};
+// What checked cases covered: matched cells, unknown cells, strict conflicts, the unique pass.
+struct Coverage {
+    std::size_t matched = 0, unknown = 0, conflicts = 0, unique_roads = 0;
+};
+
+// One case against SQLite with a limit of 16 threads; then the same columns with one thread,
+// without environment and through the grouped base keys. Returns whether the automatic road took
+// the pass for unique keys.
+bool check_case(const Case &c, const std::string &what, Coverage &coverage) {
     Env one_thread, sixteen_threads;
     one_thread.max_threads = 1;
     sixteen_threads.max_threads = 16;
+    const Expected e = expected_by_sqlite(c);
+    bool unique_road = false;
+    const Outcome got = run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &sixteen_threads, &unique_road);
+    coverage.unique_roads += unique_road;
+    std::size_t warnings = 0;
+    for (std::size_t j : c.selected) {
+        warnings += !e.conflict.empty() && e.conflict[j];
+        for (std::uint64_t bits : e.cells[j]) {
+            coverage.matched += bits != null_bits(c.values[j]) && bits != unknown_bits(c.values[j]);
+            coverage.unknown += bits == unknown_bits(c.values[j]);
+        }
+    }
+    coverage.conflicts += warnings;
+    EXPECT_EQ(got.columns.size(), c.selected.size()) << what;
+    if (got.columns.size() != c.selected.size()) return unique_road;
+    for (std::size_t i = 0; i < c.selected.size(); ++i) {
+        const std::size_t j = c.selected[i];
+        const RawColumn &column = got.columns[i];
+        EXPECT_EQ(column.row_count(), c.base_rows) << what;
+        EXPECT_EQ(column.name().text(), "v" + std::to_string(j)) << what;
+        const std::vector<std::uint64_t> cells = cell_bits(column);
+        for (std::uint32_t r = 0; r < c.base_rows; ++r)
+            if (cells[r] != e.cells[j][r]) {
+                ADD_FAILURE() << what << ": column " << j << " row " << r << " is " << std::hex << cells[r]
+                              << ", SQLite says " << e.cells[j][r];
+                break;
+            }
+        std::uint16_t code = c.values[j].type().code();
+        if (c.base_rows) code |= ColumnType::NULLABLE_BIT;
+        if (e.errors[j]) code |= ColumnType::UNKNOWABLE_BIT;
+        EXPECT_EQ(column.type().code(), code) << what << ", column " << j;
+    }
+    EXPECT_EQ(got.warnings, warnings) << what;
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &one_thread), what + ", one thread");
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, nullptr), what + ", no environment");
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::grouped, &sixteen_threads), what + ", grouped road");
+    return unique_road;
+}
+
+TEST(LookupOracle, RandomTablesAgainstSqlite) {
+    Generator g{std::mt19937_64(20240611)};
     std::map<std::string, int> shapes;
-    // What the cases covered: matched cells, unknown cells, strict conflicts, the unique pass.
-    std::size_t matched = 0, unknown = 0, conflicts = 0, unique_roads = 0;
+    Coverage coverage;
     for (int n = 0; n < 300; ++n) {
         const Case c = random_case(g);
         ++shapes[c.shape];
-        const std::string what = "case " + std::to_string(n) + ": " + describe(c);
-        const Expected e = expected_by_sqlite(c);
-        bool unique_road = false;
-        const Outcome got = run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &sixteen_threads, &unique_road);
-        unique_roads += unique_road;
-        std::size_t warnings = 0;
-        for (std::size_t j : c.selected) {
-            warnings += !e.conflict.empty() && e.conflict[j];
-            for (std::uint64_t bits : e.cells[j]) {
-                matched += bits != null_bits(c.values[j]) && bits != unknown_bits(c.values[j]);
-                unknown += bits == unknown_bits(c.values[j]);
-            }
-        }
-        conflicts += warnings;
-        ASSERT_EQ(got.columns.size(), c.selected.size()) << what;
-        for (std::size_t i = 0; i < c.selected.size(); ++i) {
-            const std::size_t j = c.selected[i];
-            const RawColumn &column = got.columns[i];
-            EXPECT_EQ(column.row_count(), c.base_rows) << what;
-            EXPECT_EQ(column.name().text(), "v" + std::to_string(j)) << what;
-            const std::vector<std::uint64_t> cells = cell_bits(column);
-            for (std::uint32_t r = 0; r < c.base_rows; ++r)
-                if (cells[r] != e.cells[j][r]) {
-                    ADD_FAILURE() << what << ": column " << j << " row " << r << " is " << std::hex << cells[r]
-                                  << ", SQLite says " << e.cells[j][r];
-                    break;
-                }
-            std::uint16_t code = c.values[j].type().code();
-            if (c.base_rows) code |= ColumnType::NULLABLE_BIT;
-            if (e.errors[j]) code |= ColumnType::UNKNOWABLE_BIT;
-            EXPECT_EQ(column.type().code(), code) << what << ", column " << j;
-        }
-        EXPECT_EQ(got.warnings, warnings) << what;
-        // The same with one thread, without environment, and through the grouped base keys.
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &one_thread), what + ", one thread");
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, nullptr), what + ", no environment");
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::grouped, &sixteen_threads), what + ", grouped road");
+        check_case(c, "case " + std::to_string(n) + ": " + describe(c), coverage);
         if (HasFailure()) break;
     }
-    std::cout << matched << " matched cells, " << unknown << " unknown, " << conflicts << " strict conflicts, "
-              << unique_roads << " lookups by unique keys\n";
+    std::cout << coverage.matched << " matched cells, " << coverage.unknown << " unknown, " << coverage.conflicts
+              << " strict conflicts, " << coverage.unique_roads << " lookups by unique keys\n";
     // Every shape came up, and every kind of outcome.
     EXPECT_EQ(shapes.size(), 10u);
-    EXPECT_GT(matched, 10000u);
-    EXPECT_GT(unknown, 1000u);
-    EXPECT_GT(conflicts, 20u);
-    EXPECT_GT(unique_roads, 10u);
+    EXPECT_GT(coverage.matched, 10000u);
+    EXPECT_GT(coverage.unknown, 1000u);
+    EXPECT_GT(coverage.conflicts, 20u);
+    EXPECT_GT(coverage.unique_roads, 10u);
+}
+
+// Base tables past the size from which the pass for unique lookup keys splits the base positions
+// into chunks that run in parallel (65,536 positions, also through a base working set): every
+// summary, working sets on either side, one and several value columns, integer and string keys.
+// SQLite, one thread, 16 threads and the grouped road all agree. In two cases the unknown base
+// keys lie only in the last rows, so that the columns' unknown flag must come from a later chunk.
+TEST(LookupOracle, LargeBaseTablesTakeTheChunkedPassForUniqueKeys) {
+    constexpr std::uint32_t CHUNKED_FROM = 65536;
+    constexpr std::uint32_t LATE_ROWS = 1000;
+    struct Shape {
+        bool string_key;
+        LookupSummary summary;
+        bool base_ws, lookup_ws, several_values;
+        bool late_unknowns = false;
+    };
+    // Each key kind meets every summary and every pairing of working sets but one.
+    const Shape shapes[] = {
+        {false, LookupSummary::last, false, false, false, true}, {false, LookupSummary::first, false, true, true},
+        {false, LookupSummary::strict, true, true, true},        {true, LookupSummary::last, true, false, false},
+        {true, LookupSummary::strict, false, true, true, true},  {true, LookupSummary::first, true, true, false},
+    };
+    Generator g{std::mt19937_64(20240612)};
+    Coverage coverage;
+    auto make_case = [&g](const Shape &shape) {
+        Case c;
+        c.shape = shape.string_key ? "one string key" : "one integer key";
+        // Just past the chunked size; with a working set of about 60% of the rows, still past it.
+        c.base_rows = static_cast<std::uint32_t>(shape.base_ws ? g.between(112000, 116000) : g.between(65536, 69000));
+        c.lookup_rows = 60;
+        if (shape.string_key)
+            add_exact_key(c, g, g.string_kind(), g.string_kind(), false, true);
+        else
+            add_exact_key(c, g, g.int_kind(), g.int_kind(), false, true);
+        if (shape.late_unknowns) {
+            Column &keys = c.base_exact.front();
+            keys.unknowns = true;
+            for (std::uint32_t r = 0; r < c.base_rows; ++r) {
+                if (r + LATE_ROWS >= c.base_rows)
+                    keys.values[r] = r % 50 == 0 ? Value{Value::U} : keys.values[r];
+                else
+                    while (keys.values[r].state == Value::U) keys.values[r] = g.value(keys);
+            }
+        }
+        add_value_columns(c, g);
+        c.selected = {0, 1, 2, 3, 4};
+        std::shuffle(c.selected.begin(), c.selected.end(), g.rng);
+        c.selected.resize(shape.several_values ? static_cast<std::size_t>(g.between(2, 5)) : 1);
+        if (shape.base_ws) c.base_ws = g.working_set(c.base_rows, false);
+        if (shape.lookup_ws) c.lookup_ws = g.working_set(c.lookup_rows, false);
+        c.summary = shape.summary;
+        return c;
+    };
+    auto lookup_positions = [](const Case &c) { return c.lookup_ws ? c.lookup_ws->size() : c.lookup_rows; };
+    for (const Shape &shape : shapes) {
+        // A string table of few texts leaves few unique keys: drawn again until a handful remain.
+        Case c = make_case(shape);
+        while (lookup_positions(c) < 4) c = make_case(shape);
+        const std::string what = describe(c);
+        ASSERT_GE(c.base_ws ? c.base_ws->size() : c.base_rows, CHUNKED_FROM) << what;
+        EXPECT_TRUE(check_case(c, what, coverage)) << what << ": not the pass for unique keys";
+        if (HasFailure()) break;
+    }
+    // Most base rows find their lookup row; some read unknown.
+    EXPECT_GT(coverage.matched, 200000u);
+    EXPECT_GT(coverage.unknown, 1000u);
+    EXPECT_EQ(coverage.conflicts, 0u);
 }
 
 } // namespace
