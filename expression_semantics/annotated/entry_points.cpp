@@ -3,7 +3,7 @@
 #include "expression_semantics/annotated/batch.hpp"
 #include "expression_semantics/annotated/previous_row_calls.hpp"
 #include "expression_semantics/annotated/side_table_calls.hpp"
-#include "expression_semantics/annotated/summary_calls.hpp"
+#include "expression_semantics/annotated/fold_calls.hpp"
 #include "expression_semantics/annotated/type_errors.hpp"
 #include "expression_semantics/utils/evaluator_utilities.hpp"
 #include "table/raw_column.hpp"

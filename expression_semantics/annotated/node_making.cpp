@@ -3,7 +3,6 @@
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 #include "expression_semantics/annotated/annotated_literal.hpp"
 #include "expression_semantics/annotated/annotated_operations.hpp"
-#include "expression_semantics/annotated/summary_calls.hpp"
 #include "expression_semantics/catalogue/function_call_validator.hpp"
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
@@ -21,6 +20,7 @@ AnnotatedCallFactories &_registry() {
         AnnotatedCallFactories table{};
         // Each family of call classes registers its classes here.
         register_core_call_classes(table);
+        register_logic_and_summary_call_classes(table);
         register_summary_and_side_table_call_classes(table);
         return table;
     }();

@@ -4,7 +4,7 @@
 
 #include "expression_semantics/annotated/core_calls.hpp"
 #include "expression_semantics/annotated/side_table_call.hpp"
-#include "expression_semantics/annotated/summary_calls.hpp"
+#include "expression_semantics/annotated/fold_calls.hpp"
 #include "table/table_info_for_calc_compiler.hpp"
 
 #include <deque>

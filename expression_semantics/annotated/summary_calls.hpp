@@ -1,81 +1,51 @@
-// The call classes of the summaries that fold a group without side tables (sum, mul, and the
-// aggregate forms of min and max), the scalar min, max, abs and age, and the row-position and
-// truth calls row_count, row_number and some.
+// The row summaries that fold the rows of a column context (a group or a window) into one value
+// without side tables: first, last, geomean, hyperloglog, info, kahan_sum, mode, percentile and
+// weighted_percentile. Each is a COLUMN call: nullable, never folded before the rows, computed
+// once per column context and read by its rows through the context.
+//
+// Every call honours its filter (the filter() predicate attached to it): a row counts only where
+// the filter is true; an unknown filter value makes the result unknown (info: skips the row), as
+// does an unknown value of a counted row. The argument values of the counted rows are computed
+// batch by batch through the batch evaluation, so that a summary over many rows costs no value
+// or virtual call per row; the values and messages are those of the row path.
 #pragma once
 
 #include "expression_semantics/annotated/annotated_expression.hpp"
-#include "expression_semantics/annotated/group_fold.hpp"
-#include "expression_semantics/annotated/node_making.hpp"
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
-// min and max: the aggregate over the group (one argument, or a boolean second argument, which
-// becomes the call's filter), else the scalar form over the arguments (nulls dropped, the first of
-// equal extremes kept). "min() does not work on booleans" for a boolean argument 0.
-class AnnotatedMinMaxCall : public AnnotatedFunctionCall {
+// first(x) and last(x): x on the counted row of the lowest (highest) table row number, null
+// included; unknown when a counted row is unknown. "first() does not work on booleans",
+// "last() does not work on booleans".
+class AnnotatedFirstLastCall : public AnnotatedFunctionCall {
 public:
-    AnnotatedMinMaxCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
-                        std::int32_t function_id, const BuiltinFunction *entry, int window_level, bool minimum);
-
+    AnnotatedFirstLastCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
+                           std::int32_t function_id, const BuiltinFunction *entry, int window_level, bool is_first);
     void type_functioncall(AnnotationBaton &baton) override;
     Value evaluate_impl(InterpreterColumnContext &context) const override;
     using AnnotatedFunctionCall::evaluate_impl;
-    Value combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const override;
 
 private:
-    bool _minimum;
+    bool _is_first;
 };
 
-class AnnotatedMinCall : public AnnotatedMinMaxCall {
+class AnnotatedFirstCall : public AnnotatedFirstLastCall {
 public:
-    AnnotatedMinCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
-                     std::int32_t function_id, const BuiltinFunction *entry, int window_level)
-        : AnnotatedMinMaxCall(graph, vertex, std::move(expression), function_id, entry, window_level, true) {}
+    AnnotatedFirstCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
+                       std::int32_t function_id, const BuiltinFunction *entry, int window_level)
+        : AnnotatedFirstLastCall(graph, vertex, std::move(expression), function_id, entry, window_level, true) {}
 };
 
-class AnnotatedMaxCall : public AnnotatedMinMaxCall {
+class AnnotatedLastCall : public AnnotatedFirstLastCall {
 public:
-    AnnotatedMaxCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
-                     std::int32_t function_id, const BuiltinFunction *entry, int window_level)
-        : AnnotatedMinMaxCall(graph, vertex, std::move(expression), function_id, entry, window_level, false) {}
+    AnnotatedLastCall(AnnotatedExpressionGraph &graph, Vertex vertex, Expressions::Expression expression,
+                      std::int32_t function_id, const BuiltinFunction *entry, int window_level)
+        : AnnotatedFirstLastCall(graph, vertex, std::move(expression), function_id, entry, window_level, false) {}
 };
 
-// sum(x) and mul(x): argument 0's type, nullable and widened (integer and fixed100 results may
-// hold errors), folded over the group (group_fold.hpp).
-class AnnotatedSumCall : public AnnotatedFunctionCall {
-public:
-    using AnnotatedFunctionCall::AnnotatedFunctionCall;
-    void type_functioncall(AnnotationBaton &baton) override;
-    Value evaluate_impl(InterpreterColumnContext &context) const override;
-    using AnnotatedFunctionCall::evaluate_impl;
-};
-
-class AnnotatedMulCall : public AnnotatedSumCall {
-public:
-    using AnnotatedSumCall::AnnotatedSumCall;
-    Value evaluate_impl(InterpreterColumnContext &context) const override;
-    using AnnotatedFunctionCall::evaluate_impl;
-};
-
-// abs(x): the number as a double with its sign cleared.
-class AnnotatedAbsCall : public AnnotatedFunctionCall {
-public:
-    using AnnotatedFunctionCall::AnnotatedFunctionCall;
-    void type_functioncall(AnnotationBaton &baton) override;
-    Value combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const override;
-};
-
-// age([calendar,] date1[, date2]): whole years from date1 to date2 (today when absent), never
-// below 0; in a calendar named by a leading string literal, by that calendar's years.
-class AnnotatedAgeCall : public AnnotatedFunctionCall {
-public:
-    using AnnotatedFunctionCall::AnnotatedFunctionCall;
-    void type_functioncall(AnnotationBaton &baton) override;
-    Value combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const override;
-};
-
-// row_count(): the number of groups of the context (with breaks) or of its positions.
-class AnnotatedRowCountCall : public AnnotatedFunctionCall {
+// geomean(x): exp of the mean logarithm of the counted values; 0.0 when a counted value is 0
+// (below 1e-10 for doubles), null when nothing but zeros and nulls, unknown for a negative value.
+class AnnotatedGeomeanCall : public AnnotatedFunctionCall {
 public:
     using AnnotatedFunctionCall::AnnotatedFunctionCall;
     void type_functioncall(AnnotationBaton &baton) override;
@@ -83,18 +53,8 @@ public:
     using AnnotatedFunctionCall::evaluate_impl;
 };
 
-// row_number(): the context's current index plus 1.
-class AnnotatedRowNumberCall : public AnnotatedFunctionCall {
-public:
-    using AnnotatedFunctionCall::AnnotatedFunctionCall;
-    void type_functioncall(AnnotationBaton &baton) override;
-    Value evaluate_impl(InterpreterRowContext &context) const override;
-    using AnnotatedFunctionCall::evaluate_impl;
-};
-
-// some(condition): true when the condition is true on some row of the group (through the call's
-// filter); an error on any row gives the error; no non-null row gives null.
-class AnnotatedSomeCall : public AnnotatedFunctionCall {
+// kahan_sum(x): the compensated sum of the counted values as doubles; null when none.
+class AnnotatedKahanSumCall : public AnnotatedFunctionCall {
 public:
     using AnnotatedFunctionCall::AnnotatedFunctionCall;
     void type_functioncall(AnnotationBaton &baton) override;
@@ -102,10 +62,66 @@ public:
     using AnnotatedFunctionCall::evaluate_impl;
 };
 
-// The classes of the summaries, side-table calls and previous-row calls: min, max, sum, mul, abs,
-// age, row_count, row_number, some, the dimension summaries, dimcount, the squashes, argmax,
-// argmin, change_dim, parent, rank, rank_in, top, squash, squash_right, _previous,
-// _previous_slot, previous, on_previous_row and _output_value.
-void register_summary_and_side_table_call_classes(AnnotatedCallFactories &factories);
+// hyperloglog(p, x1, ...): the estimated number of distinct combinations of the arguments over
+// the counted rows. Typing: "The precision argument must be a constant integer", "The precision
+// argument must be between 4 and 18", "The argument must not be a literal.". A row whose
+// arguments are all null adds nothing; the texts of several arguments are each prefixed by their
+// length, so that ("ab", "c") and ("a", "bc") are different combinations.
+class AnnotatedHyperloglogCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &baton) override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// The text a hyperloglog() row hashes: the text of a single argument as it is; of several, each
+// argument's text behind its length in bytes and ":" (a null as the empty text). Empty when all
+// the values are null.
+std::string hyperloglog_key(const std::vector<Value> &values);
+
+// info(x): the one value of x among the counted rows, nulls skipped wherever they are (as
+// _info_helper skips them); unknown when two values differ; null when there is none.
+class AnnotatedInfoCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &baton) override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// mode(x): the most frequent value among the counted rows, nulls counting as a value; null when
+// no value occurs twice. Ties go to the smallest value (texts: the first to appear).
+class AnnotatedModeCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &baton) override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// percentile(x, p) (x also the name of a column): the p-th percentile (0 to 100) of the counted
+// values, interpolated; null without values; unknown for p outside 0 .. 100 or null. Typing:
+// "Can't take a percentile of a non-numeric column.", "The percentile argument must be numeric",
+// "The percentile argument can't be a row expression".
+class AnnotatedPercentileCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &baton) override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// weighted_percentile(x, w, p): the value at which the running weight, over the counted rows in
+// ascending order of x, passes p percent of the total weight (a running weight within 1e-5 of it:
+// the mean of that value and the next). Rows with a null value or weight do not count; a null
+// percent gives unknown (a percent does not default to 0).
+class AnnotatedWeightedPercentileCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &baton) override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
+    using AnnotatedFunctionCall::evaluate_impl;
+};
 
 } // namespace Vantrel::ExpressionSemantics::Evaluator

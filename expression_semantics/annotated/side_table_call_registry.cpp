@@ -1,7 +1,7 @@
 // The registration of the summary, side-table and previous-row call classes.
+#include "expression_semantics/annotated/fold_calls.hpp"
 #include "expression_semantics/annotated/previous_row_calls.hpp"
 #include "expression_semantics/annotated/side_table_calls.hpp"
-#include "expression_semantics/annotated/summary_calls.hpp"
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
