@@ -29,11 +29,14 @@ struct NoSideTables {
 std::vector<std::uint32_t> rows_of(const Table::WorkingSet &ws) { return std::vector<std::uint32_t>(ws.data(), ws.data() + ws.size()); }
 
 std::vector<std::uint32_t> filtered(Env &env, const RawTable &table, const std::string &text,
-                                    const Table::WorkingSet *rows = nullptr, bool general = false) {
+                                    const Table::WorkingSet *rows = nullptr, bool general = false,
+                                    bool *took_general = nullptr) {
     NoSideTables side;
     Table::WorkingSet out;
     if (general) filter_general_path(env, nullptr, table, parse(text), side.maker(), rows, out);
     else filter(env, nullptr, table, parse(text), side.maker(), rows, out);
+    // Only the general path asks for side tables.
+    if (took_general) *took_general = side.calls > 0;
     return rows_of(out);
 }
 
@@ -77,6 +80,74 @@ TEST(EntryPoints, FastPathCGivesTheGeneralPathsRows) {
                 EXPECT_EQ(fast, filtered(*env, table, text, rows, true)) << text;
             }
         }
+    }
+}
+
+RawColumn with_bounds(RawColumn column, std::int64_t low, std::int64_t high) {
+    column.properties().system()[Table::ColumnProperties::MIN_VALUE_PROPERTY] = std::to_string(low);
+    column.properties().system()[Table::ColumnProperties::MAX_VALUE_PROPERTY] = std::to_string(high);
+    return column;
+}
+
+// Randomised tables of string and integer columns with bounds, null and error cells: fast paths
+// A (value lists) and B (conjunctions of string tests) give the general path's rows, over all rows
+// and over working sets; bounds that a cell breaks send the filter to the general path.
+TEST(EntryPoints, FastPathsAAndBGiveTheGeneralPathsRows) {
+    std::mt19937 random(29);
+    const char *words[] = {"red", "green", "blue", "grey", "", "<error>"};
+    for (int round = 0; round < 15; ++round) {
+        auto env = quiet_env();
+        const std::uint32_t n = 400;
+        std::vector<std::string> s(n), t(n);
+        std::vector<std::int32_t> k(n);
+        for (std::uint32_t r = 0; r < n; ++r) {
+            s[r] = words[random() % 6];
+            t[r] = words[random() % 6];
+            const std::uint32_t pick = random() % 20;
+            k[r] = pick == 0 ? Encoding::I32_NULL : pick == 1 ? Encoding::I32_ERROR : static_cast<std::int32_t>(10 + random() % 11);
+        }
+        // Round 0 breaks the integer bounds: one cell lies outside them.
+        if (round == 0) k[n / 2] = 99;
+        RawColumn strings = string_column("s", s);
+        const std::int64_t ids = strings.string_table().string_count();
+        const RawTable table = make_table(
+            {with_bounds(std::move(strings), 0, ids - 1), string_column("t", t),
+             with_bounds(cell_column("k", type_of(TypeInterpretation::INTEGER, TypeWidth::FOUR_BYTES, TypeSignedness::SIGNED,
+                                                  true, true),
+                                     k),
+                         10, 20)});
+        // The working set holds the cell that breaks the bounds in round 0.
+        std::vector<std::uint32_t> picked;
+        for (std::uint32_t r = 0; r < n; ++r)
+            if (random() % 3 || r == n / 2) picked.push_back(r);
+        const Table::WorkingSet ws(picked.size(), picked.data());
+        // Each case with whether a fast path answers it (the integer ones not when a cell breaks
+        // the bounds).
+        const std::pair<const char *, bool> cases[] = {
+            {"is_in(value(\"s\"), \"red\", \"blue\")", true},
+            {"is_in(value(\"S\"), \"grey\", \"\", \"violet\")", true},
+            {"is_in(value(\"s\"), _parse_as(\"green\", \"s\"))", true},
+            {"is_in(value(\"s\"), _parse_as(\"green\", \"t\"))", false},
+            {"is_in(value(\"k\"), 5, 15, 20)", round != 0},
+            {"is_in(value(\"k\"), 15, 2.5)", round != 0},
+            {"is_in(value(\"k\"), 12, value(\"k\"))", false},
+            {"and(is_in(value(\"s\"), \"red\"), is_in(value(\"t\"), \"blue\"), true)", true},
+            {"and(is_in(value(\"s\"), \"red\"), is_in(value(\"t\"), \"violet\"))", false},
+            {"and(is_in(value(\"s\"), \"grey\"), value(\"k\") > 12)", false},
+        };
+        for (const auto &[text, fast] : cases) {
+            for (const Table::WorkingSet *rows : {static_cast<const Table::WorkingSet *>(nullptr), &ws}) {
+                bool took_general = false;
+                EXPECT_EQ(filtered(*env, table, text, rows, false, &took_general), filtered(*env, table, text, rows, true))
+                    << text;
+                EXPECT_EQ(took_general, !fast) << text;
+            }
+        }
+        // A string column tested against a number: the fast path leaves it to the general path,
+        // which refuses it.
+        EXPECT_NE(message_of<TypeError>([&] { filtered(*env, table, "is_in(value(\"s\"), 3)"); })
+                      .find("Arguments are not convertible to a common type"),
+                  std::string::npos);
     }
 }
 
@@ -310,6 +381,9 @@ TEST(EntryPoints, InterpretedSummerGroupByGroupAndInOnePass) {
     EXPECT_EQ(mixed_groups[0], (std::vector<Value>{Value::integer(8), Value::integer(10)}));
     EXPECT_EQ(mixed_groups[2], (std::vector<Value>{Value::integer(5), Value::integer(18)}));
     EXPECT_EQ(mixed_groups[3], (std::vector<Value>{Value::integer(1), Value::null_of(TypeInterpretation::INTEGER)}));
+    // A per-row root that reads no column becomes any() of itself: row_number() is the group's.
+    InterpretedSummer wrapped({parse("row_number() * 2")}, nullptr, table, {}, *env, nullptr);
+    EXPECT_EQ(wrapped.summarize_group(all, breaks, 2), std::vector<Value>{Value::integer(6)});
     // A root that reads a column outside any summary.
     EXPECT_EQ(message_of([&] { InterpretedSummer({parse("value(\"x\")")}, nullptr, table, {}, *env, nullptr); }),
               "Expression `value(\"x\")` is not a summary or constant");
