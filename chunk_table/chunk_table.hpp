@@ -6,6 +6,7 @@
 
 #include "chunk_table/typed_chunk_vector.hpp"
 
+#include "table/bytes_writers.hpp"
 #include "table/column_properties.hpp"
 #include "table/raw_column.hpp"
 #include "table/raw_table.hpp"
@@ -22,6 +23,24 @@
 #include <vector>
 
 namespace Vantrel::ChunkTable {
+
+class StringChunkVector;
+
+// The chunk vector's values as a raw column of its final type and size, the chunks copied into
+// the column's own cells one after the other; a string column gets the vector's sorted strings
+// as an owned string table. The vector's chunks and cache file are gone afterwards.
+Table::RawColumn release_to_raw_column(TypedChunkVector &vector, Name name);
+
+// Sorts a string chunk vector's strings (timed as "Sorted <n> string(s) for column <name>") and
+// returns them as an owned raw string table; progress receives the strings sorted so far.
+Table::RawStringTable sort_strings_to_table(StringChunkVector &strings, const std::function<void(unsigned)> &progress,
+                                            const Name &column_name);
+
+// Streams the vector's chunks to the writers unchanged. For an integer-coded vector the values
+// are scanned on the way: when fewer than row_count cells hold the null or error code,
+// "_min_value" and "_max_value" of the properties become the least and greatest value.
+void write_chunks_recording_bounds(TypedChunkVector &vector, Table::BytesWriters &out,
+                                   Table::ColumnProperties &properties, std::uint32_t row_count);
 
 class ChunkTable {
 public:
