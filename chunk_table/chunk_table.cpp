@@ -191,6 +191,15 @@ ChunkSink scanning_sink(const Table::ColumnType &type, Table::BytesWriters &out,
 
 } // namespace
 
+void StringSortProgress::report(unsigned sorted) {
+    const std::uint64_t done = _done.fetch_add(sorted) + sorted;
+    if (!_logger.progress_due()) return;
+    const double share = _total ? double(done) * 100.0 / double(_total) : 100.0;
+    char line[64];
+    std::snprintf(line, sizeof line, "  %d%% (", static_cast<int>(share));
+    _logger.info(line + pluralize(static_cast<std::int64_t>(done), "string") + ")");
+}
+
 void write_chunks_recording_bounds(TypedChunkVector &vector, Table::BytesWriters &out,
                                    Table::ColumnProperties &properties, std::uint32_t row_count) {
     const Table::ColumnType type = vector.ctype();
@@ -215,18 +224,9 @@ void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStr
     std::vector<Table::ColumnToWrite> columns(n);
     // One slot per column, sized once: the writer keeps pointers into it.
     std::vector<Table::RawStringTable> string_tables(n);
-    std::atomic<std::uint64_t> strings_done{0};
-    std::uint64_t strings_total = 0;
     const Logger &logger = env.logger;
-
-    auto progress = [&strings_done, &strings_total, &logger](unsigned count) {
-        const std::uint64_t done = strings_done.fetch_add(count) + count;
-        if (!logger.progress_due()) return;
-        const double share = strings_total ? double(done) * 100.0 / double(strings_total) : 100.0;
-        char line[64];
-        std::snprintf(line, sizeof line, "  %d%% (", static_cast<int>(share));
-        logger.info(line + pluralize(static_cast<std::int64_t>(done), "string") + ")");
-    };
+    StringSortProgress sort_progress(logger);
+    const std::function<void(unsigned)> progress = sort_progress.callback();
 
     TaskList tasks;
     for (std::size_t i = 0; i < n; ++i) {
@@ -239,7 +239,7 @@ void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStr
         if ((c.type.code() & 0xFFE0) == 0x80) {
             auto *strings = chunk_vector_cast<StringChunkVector>(&vector);
             VANTREL_ASSERT(strings);
-            strings_total += strings->string_count();
+            sort_progress.add_to_total(strings->string_count());
             tasks.push_back([strings, &slot = string_tables[i], &column_name = _data.column_names[i], &progress] {
                 slot = sort_strings_to_table(*strings, progress, column_name);
             });

@@ -14,8 +14,10 @@
 
 #include "common/env.hpp"
 #include "common/file_sink.hpp"
+#include "common/logger.hpp"
 #include "common/name.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +37,24 @@ Table::RawColumn release_to_raw_column(TypedChunkVector &vector, Name name);
 // returns them as an owned raw string table; progress receives the strings sorted so far.
 Table::RawStringTable sort_strings_to_table(StringChunkVector &strings, const std::function<void(unsigned)> &progress,
                                             const Name &column_name);
+
+// Counts the strings sorted by several sorting tasks at once and logs "  <p>% (<n> strings)" at
+// INFO whenever the logger says a progress message is due.
+class StringSortProgress {
+public:
+    explicit StringSortProgress(const Logger &logger) : _logger(logger) {}
+    void add_to_total(std::uint64_t strings) { _total += strings; }
+    // Safe to call from several tasks at once.
+    void report(unsigned sorted);
+    std::function<void(unsigned)> callback() {
+        return [this](unsigned sorted) { report(sorted); };
+    }
+
+private:
+    const Logger &_logger;
+    std::uint64_t _total = 0;
+    std::atomic<std::uint64_t> _done{0};
+};
 
 // Streams the vector's chunks to the writers unchanged. For an integer-coded vector the values
 // are scanned on the way: when fewer than row_count cells hold the null or error code,

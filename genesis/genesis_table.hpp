@@ -151,10 +151,12 @@ public:
 
     // ---- rows ----
     // Narrows the rows: narrow receives the lent table (all physical rows) and the row
-    // indirection, and keeps the physical rows it wants in it. Runs under the table's lock.
+    // indirection, and keeps the physical rows it wants in it. Runs under the table's lock. While
+    // the table holds chunk columns, the referenced columns are lifted first ("No such column
+    // "<name>"" for a missing one).
     using RowNarrowing =
         std::function<void(const std::shared_ptr<Table::RawTable> &, Table::WorkingSetContainer &rows)>;
-    void filter_rows(const RowNarrowing &narrow);
+    void filter_rows(const std::vector<Name> &referenced_columns, const RowNarrowing &narrow);
     // Orders the rows by the keys (column name, descending), the first key most significant.
     // "No such column "<name>"" before any row moves.
     void sort(std::vector<std::pair<Name, bool>> keys, const Vantrel::Env &env);
@@ -186,6 +188,7 @@ private:
     friend class GenesisTableWriter;
 
     bool _is_unlifted(std::uint32_t column) const;
+    Table::ColumnType column_type_unlocked(std::uint32_t column) const;
     // Lifts the unlifted columns whose "Sort By" names the column.
     void _lift_sorted_by(const Name &name) const;
     // The new columns replace the table's; all their rows are selected; nothing stays unlifted.
