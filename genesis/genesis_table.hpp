@@ -61,6 +61,15 @@ struct UnliftedColumns {
     bool empty() const { return data.empty(); }
 };
 
+// A dimension or summary of a squash, as the table checks it: its name and origin, whether it
+// has an expression, and the columns its expression reads (in name order).
+struct SquashDefinition {
+    Name name;
+    Origin origin;
+    bool has_expression = false;
+    std::vector<Name> referenced_columns;
+};
+
 // One column that a column computation places: a replacement of the column named `replace`, or
 // an appended column when it is empty. `name` is the name the new column will bear.
 struct ColumnPlacement {
@@ -175,6 +184,16 @@ public:
                       const std::optional<std::string> &previous_hash, std::function<void()> on_written);
 
     // ---- reshaping ----
+    // Replaces the columns by a summary of the table: the names of the dimensions and summaries
+    // must differ (case-insensitively; "There already is a column with name "<name>"." with the
+    // repeating definition's origin), the columns they read are lifted ("No such column
+    // "<name>"" for a missing one; a dimension without expression reads the column of its own
+    // name), and summarise receives the lent table and a shared copy of the rows and returns the
+    // dimension columns followed by the summary columns, which become the table's columns.
+    using Summarisation = std::function<std::vector<Table::RawColumn>(const std::shared_ptr<Table::RawTable> &,
+                                                                      Table::WorkingSetContainer rows)>;
+    void squash_columns(const std::vector<SquashDefinition> &dimensions, const std::vector<SquashDefinition> &summaries,
+                        const Summarisation &summarise);
     // One row per value from the start column's cell to the end column's cell of each selected
     // row, the value in the output column at the start column's place; start and end disappear.
     void expand(const Origin &origin, const Name &start, const Name &end, const Name &output, Genesis::Env &env);

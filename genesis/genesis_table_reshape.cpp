@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <locale>
+#include <set>
 #include <string_view>
 
 namespace Vantrel::Genesis {
@@ -22,6 +23,37 @@ void GenesisTable::_replace_all_columns(std::vector<RawColumn> columns) {
     _raw_columns = std::move(columns);
     _row_indirection = WorkingSetContainer(_raw_columns.empty() ? 0u : _raw_columns.front().row_count());
     _unlifted = UnliftedColumns();
+}
+
+// ---- squash ----
+
+void GenesisTable::squash_columns(const std::vector<SquashDefinition> &dimensions,
+                                  const std::vector<SquashDefinition> &summaries, const Summarisation &summarise) {
+    std::lock_guard lock(_mutex);
+    std::set<Name> names;
+    auto check_name = [&names](const SquashDefinition &definition) {
+        if (!names.insert(definition.name).second)
+            throw VantrelError(definition.origin,
+                               "There already is a column with name " + quoted(definition.name) + ".");
+    };
+    for (const SquashDefinition &dimension : dimensions) {
+        check_name(dimension);
+        if (dimension.has_expression) {
+            for (const Name &name : dimension.referenced_columns) lift_unlocked(name);
+        } else {
+            lift_unlocked(dimension.name);
+        }
+    }
+    for (const SquashDefinition &summary : summaries) {
+        check_name(summary);
+        VANTREL_ASSERT(summary.has_expression);
+        for (const Name &name : summary.referenced_columns) lift_unlocked(name);
+    }
+    std::vector<RawColumn> columns;
+    with_temporary_raw_table([&](std::shared_ptr<Table::RawTable> table) {
+        columns = summarise(table, _row_indirection.shared_copy());
+    });
+    _replace_all_columns(std::move(columns));
 }
 
 // ---- expand ----

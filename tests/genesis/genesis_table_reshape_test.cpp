@@ -3,6 +3,8 @@
 
 #include "expressions/expression_parser.hpp"
 
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -216,4 +218,76 @@ TEST(RewriteSquashmax, ExactNamesBecomeMaxAndMin) {
         EXPECT_EQ(Genesis::rewrite_squashmax_to_max(parse(c.input)).to_string(), parse(c.output).to_string()) << c.input;
     const Expressions::Expression plain = parse("max(a()) + g(b())");
     EXPECT_EQ(Genesis::rewrite_squashmax_to_max(plain).node_pointer(), plain.node_pointer());
+}
+
+// ---- squash ----
+
+namespace {
+
+// Groups the selected rows by the first column and counts them: the distinct values ascending,
+// then the counts.
+std::vector<RawColumn> count_by_first_column(const std::shared_ptr<RawTable> &table, const Table::WorkingSetContainer &rows) {
+    std::map<std::int32_t, std::int32_t> counts;
+    for (std::uint32_t p = 0; p < rows.row_count(); ++p) {
+        std::int32_t v;
+        std::memcpy(&v, table->get_ptr(rows.row(p), 0), 4);
+        ++counts[v];
+    }
+    std::vector<std::int32_t> keys, values;
+    for (const auto &[k, n] : counts) {
+        keys.push_back(k);
+        values.push_back(n);
+    }
+    return {int_column(table->column_name(0).text(), keys), int_column("Count", values)};
+}
+
+Genesis::SquashDefinition plain(const std::string &name, int line = 1) {
+    return {Name(name), Origin("build", static_cast<std::uint32_t>(line), 1), false, {}};
+}
+
+Genesis::SquashDefinition computed(const std::string &name, std::vector<Name> reads, int line = 1) {
+    return {Name(name), Origin("build", static_cast<std::uint32_t>(line), 1), true, std::move(reads)};
+}
+
+} // namespace
+
+TEST(GenesisTableSquash, TheSummaryOfTheSelectedRowsBecomesTheTable) {
+    Genesis::GenesisTable table{table_of({int_column("Region", {2, 1, 2, 3, 2}), int_column("X", {0, 0, 0, 0, 0})}),
+                                rows_of({0, 1, 2, 4})};
+    table.squash_columns({plain("region")}, {computed("Count", {Name("X")})},
+                         [](const std::shared_ptr<RawTable> &t, Table::WorkingSetContainer rows) {
+                             return count_by_first_column(t, rows);
+                         });
+    EXPECT_THAT(names_of(table), ElementsAre("Region", "Count"));
+    EXPECT_THAT(ints_of(table, 0), ElementsAre(1, 2));
+    EXPECT_THAT(ints_of(table, 1), ElementsAre(1, 3));
+    EXPECT_NE(table.column_head(0), nullptr);
+}
+
+TEST(GenesisTableSquash, NamesMustDifferAndReadColumnsMustExist) {
+    struct Case {
+        std::vector<Genesis::SquashDefinition> dimensions, summaries;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{plain("Region", 1), plain("region", 2)}, {}, "build:2:1: There already is a column with name \"region\"."},
+        {{plain("Region", 1)}, {computed("REGION", {Name("X")}, 3)}, "build:3:1: There already is a column with name \"REGION\"."},
+        {{plain("Nope")}, {}, "No such column \"Nope\""},
+        {{computed("D", {Name("Missing")})}, {}, "No such column \"Missing\""},
+    };
+    for (const Case &c : cases) {
+        Genesis::GenesisTable table{table_of({int_column("Region", {1}), int_column("X", {2})})};
+        bool summarised = false;
+        try {
+            table.squash_columns(c.dimensions, c.summaries, [&](const std::shared_ptr<RawTable> &, Table::WorkingSetContainer) {
+                summarised = true;
+                return std::vector<RawColumn>{};
+            });
+            ADD_FAILURE() << c.message;
+        } catch (const VantrelError &e) {
+            EXPECT_EQ(e.full_message(), c.message);
+        }
+        EXPECT_FALSE(summarised);
+        EXPECT_THAT(names_of(table), ElementsAre("Region", "X"));
+    }
 }
