@@ -167,14 +167,17 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     const std::size_t dependency_count = spec.dependencies.size();
 
     // 2. The input.
+    const Inputs &inputs = c.inputs;
     std::size_t index_of_input = c.input_index;
     if (spec.calc_name) {
         index_of_input = 0;
-        while (index_of_input < c.inputs.size() && !(c.inputs[index_of_input].input.name() == *spec.calc_name))
+        while (index_of_input < inputs.size() && !(inputs[index_of_input].input.name() == *spec.calc_name))
             ++index_of_input;
     }
-    VANTREL_ASSERT(index_of_input < c.inputs.size());
-    const GenesisInputWithWorkingSetMaterializers &chosen = c.inputs[index_of_input];
+    VANTREL_ASSERT(index_of_input < inputs.size());
+    const GenesisInputWithWorkingSetMaterializers &chosen = inputs[index_of_input];
+    // All inputs joined: each input's own current rows, narrowed by the filter's conjuncts it can answer.
+    const bool join_route = inputs.size() >= 2 && dependency_count == 0 && !spec.calc_name;
 
     // 3. The rows and the input they belong to.
     WorkingSetContainer rows;
@@ -182,7 +185,7 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     if (dependency_count == 0) {
         current = chosen.input;
         rows = _rows_of(chosen, spec.working_set_behavior);
-        if (spec.filter) {
+        if (spec.filter && !join_route) {
             // A filter over a column the input lacks cannot be evaluated here: refused, not dropped.
             const auto referenced = ExpressionSemantics::get_referenced_columns(env, *spec.filter);
             for (const auto &[column, origin] : referenced)
@@ -268,9 +271,9 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     const std::vector<ColumnDefinition> no_dimensions;
     RawTable side_table;
 
-    if (c.inputs.size() >= 2 && dependency_count == 0 && !spec.calc_name) {
+    if (join_route) {
         // 6. From all inputs joined.
-        Inputs filtered = maybe_filter_applicable_inputs(spec, c.inputs, env);
+        Inputs filtered = maybe_filter_applicable_inputs(spec, inputs, env);
         JoinResult joined = join(std::move(filtered), spec.grouping_columns ? *spec.grouping_columns : no_dimensions,
                                  summaries, false, false, false, false, env);
         side_table = _table_of(std::move(joined.dimension_columns), std::move(joined.summary_columns), env);
@@ -289,7 +292,11 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
             VANTREL_ASSERT(rows.has_value());
             one.push_back(_fixed_rows(*current, std::make_shared<const WorkingSetContainer>(rows.shared_copy())));
         } else {
-            one.push_back(chosen);
+            // The rows chosen above (the parent's, or the top set when the parent gives none).
+            auto held = std::make_shared<const WorkingSetContainer>(rows.has_value() ? rows.shared_copy()
+                                                                                     : WorkingSetContainer());
+            auto give = [held] { return held->shared_copy(); };
+            one.push_back({chosen.input, give, give});
         }
         SummarizeResult result;
         if (spec.grouping_columns) {
@@ -309,7 +316,7 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     if (spec.window_columns) {
         if (!c.window_columns)
             throw InternalError("A side table reshaped to the window's dimensions needs the window's columns");
-        reshape_with_a_lookup(side_table, spec, c.inputs, 0, *c.window_columns, env);
+        reshape_with_a_lookup(side_table, spec, inputs, 0, *c.window_columns, env);
     }
 
     // 12. Rank and rank-in columns, at their places among the columns.
@@ -356,7 +363,7 @@ RawColumn rank_column(const RawTable &table, const Name &name, std::uint32_t ran
     keys.push_back({&ranked, type.is_integer() || type.is_fixed100() || type.is_double(), {}});
     WorkingSetContainer arranged(n);
     const WorkingSetBreaks equal_keys = Table::arrange_with_breaks(arranged, keys, env);
-    WorkingSet &w = arranged.to_mutable_working_set();
+    WorkingSet &w = arranged.to_unique_working_set(env);
     // Equal values rank in table order, whatever order the arrangement left them in.
     for (std::size_t g = 0; g + 1 < equal_keys.boundary_count(); ++g)
         std::sort(w.data() + equal_keys[g], w.data() + equal_keys[g + 1]);
@@ -495,9 +502,14 @@ void resolve_top_calls(const Inputs &inputs, std::vector<Expression> &expression
     if (calls.empty()) return;
 
     // 3. One summary per call.
+    // The join reads every input's top set, so top(e) there is e itself: the argument is summarised
+    // directly (plain extremes then take the built-in summaries).
     std::vector<ColumnDefinition> summaries;
-    for (const auto &[text, entry] : calls)
-        summaries.emplace_back(entry.second.origin(), Name("temp" + std::to_string(summaries.size())), entry.second);
+    for (const auto &[text, entry] : calls) {
+        const auto [lets, call] = ExpressionSemantics::strip_let_bindings(entry.second);
+        const Expression argument = ExpressionSemantics::close_over_bindings(call.as_function_call()->argument(0), lets);
+        summaries.emplace_back(entry.second.origin(), Name("temp" + std::to_string(summaries.size())), argument);
+    }
 
     // 4, 5. One join over the top sets.
     Inputs over_top = inputs;
