@@ -401,3 +401,27 @@ TEST(TopCalls, FilterSeesTheWholeTopSet) {
     const Table::WorkingSetContainer none(Table::WorkingSet(2, std::vector<std::uint32_t>{0, 2}.data()));
     EXPECT_EQ(filter_with_side_tables(input, none, parse(R"(value("x") = top(max(value("x"))))"), env).row_count(), 0u);
 }
+
+// At DEBUG level each side table is described before it is computed, and printed after.
+TEST(SideTables, DebugDescription) {
+    auto entries = std::make_shared<std::vector<std::string>>();
+    ExpressionSemantics::Env env(Logger([entries](const Logger &, const LogEntry &e) { entries->push_back(e.message); }),
+                                 nullptr, std::string(), nullptr);
+    env.logger.set_level(LogLevel::DEBUG);
+    const Inputs inputs{input_with("t", sales(), {0, 1, 2, 3, 4, 5})};
+    std::vector<SideTableSpecification> specs{spec_of(std::vector<ColumnDefinition>{dimension("k"), dimension("y")},
+                                                      {summary("s", R"(sum(value("x")))")}, WorkingSetBehavior::PARENT)};
+    specs[0].filter = parse(R"(value("x") > 1)");
+    prep_side_tables(specs, inputs, 0, nullptr, env);
+    const std::string expected = "Construct a side table for dimensions [ \"k\", \"y\" ]\n"
+                                 "and columns\n"
+                                 "\"s\": sum(value(\"x\"))\n"
+                                 "From the detail table\n"
+                                 "    Using the parent working set\n"
+                                 "With extra filter value(\"x\") > 1\n";
+    ASSERT_GE(entries->size(), 2u);
+    EXPECT_NE(std::find(entries->begin(), entries->end(), expected), entries->end());
+    EXPECT_NE(std::find_if(entries->begin(), entries->end(),
+                           [](const std::string &m) { return m.rfind("Constructed a side table:\n", 0) == 0; }),
+              entries->end());
+}
