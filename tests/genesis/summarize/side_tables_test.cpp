@@ -425,3 +425,32 @@ TEST(SideTables, DebugDescription) {
                            [](const std::string &m) { return m.rfind("Constructed a side table:\n", 0) == 0; }),
               entries->end());
 }
+
+// Two inputs and a window without the target dimension: the combinations come from the join of
+// the inputs and each base row meets the side-table row of its own values.
+TEST(SideTables, ReshapeOverJoinedInputs) {
+    auto env = test_env();
+    auto a = table_of({column_of<std::int32_t>("k", int_type(4), {1, 2, 1}), column_of<std::int64_t>("a", int_type(8), {1, 2, 4})});
+    auto b = table_of({column_of<std::int32_t>("k", int_type(4), {3, 2}), column_of<std::int64_t>("b", int_type(8), {10, 20})});
+    const Inputs inputs{input_with("a", a, {0, 1, 2}), input_with("b", b, {0, 1})};
+    std::vector<SideTableSpecification> specs{spec_of(std::vector<ColumnDefinition>{dimension("k")}, {summary("sa", R"(sum(value("a")))")})};
+    specs[0].window_columns = std::vector<ColumnDefinition>{dimension("k")};
+    const std::vector<RawColumn> window{column_of<std::int32_t>("z", int_type(4), {1})};
+    const auto tables = prep_side_tables(specs, inputs, 0, &window, env);
+    ASSERT_EQ(tables[0].column_count(), 2u);
+    EXPECT_EQ(texts(tables[0], 0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(texts(tables[0], 1), (std::vector<std::string>{"5", "2", "NULL"}));
+}
+
+// A table whose dependency is not computed before it is refused, not read empty.
+TEST(SideTables, DependencyComputedLaterIsRefused) {
+    auto env = test_env();
+    const Inputs inputs{input_with("t", sales(), {0, 1, 2, 3, 4, 5})};
+    std::vector<SideTableSpecification> specs{
+        spec_of(std::nullopt, {summary("a", R"(sum(value("s")))")}, WorkingSetBehavior::TOP),
+        spec_of(std::nullopt, {summary("s", R"(sum(value("a")))")}, WorkingSetBehavior::TOP)};
+    specs[0].dependencies = {1};
+    specs[1].dependencies = {0};
+    EXPECT_EQ(message_of([&] { prep_side_tables(specs, inputs, 0, nullptr, env); }),
+              "[internal error] The side table 0 depends on the side table 1, which is not computed before it");
+}
