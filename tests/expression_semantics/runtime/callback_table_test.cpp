@@ -31,9 +31,9 @@ F entry(CallbackID id) {
 
 // The positions whose run-time functions other parts of the engine provide, and the two table
 // printers: stubs until those land.
-const std::set<int> STUBS = {7,   14,  39,  53,  60,  61,  66,  67,  68,  69,  70,  83,  87,  88,  89,  92,
-                             93,  101, 109, 155, 156, 157, 158, 159, 175, 178, 179, 180, 181, 182, 183, 184,
-                             185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 197, 198, 199};
+const std::set<int> STUBS = {7,   14,  39,  53,  60,  61,  83,  87,  88,  89,  92,  93,  155, 156, 157, 158,
+                             159, 175, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192,
+                             193, 194, 195, 197, 198, 199};
 
 } // namespace
 
@@ -132,7 +132,8 @@ TEST(CallbackTable, StubsKeepAnErrorNamingTheFunction) {
     } catch (const InternalError &error) {
         EXPECT_NE(std::string(error.what()).find("The run-time function log_error is not available"), std::string::npos);
     }
-    EXPECT_TRUE(std::isnan(entry<double (*)(void *)>(CallbackID::hyperloglog_size)(nullptr)));
+    EXPECT_TRUE(std::isnan(
+        entry<double (*)(void *, std::int32_t, std::int32_t, std::int32_t)>(CallbackID::load_side_table_double)(nullptr, 0, 0, 0)));
     EXPECT_THROW(rethrow_runtime_error(), InternalError);
     entry<void (*)(const char *, const void *)>(CallbackID::dump_table)("t", nullptr);
     EXPECT_THROW(rethrow_runtime_error(), InternalError);
