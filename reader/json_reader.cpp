@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -544,42 +546,49 @@ struct JsonReader::JsonReaderData {
 namespace {
 
 constexpr std::size_t BLOCK = 262144;
+// The spare bytes the parser may read past the input.
+constexpr std::size_t PADDING = 64;
 
 struct JsonParserState {
     std::string source_name;
-    std::vector<char> buffer; // the input, then at least 64 spare bytes
+    // The input, then PADDING zero bytes. Allocated without being cleared: the input is read over
+    // it, and clearing first would write every page of a large input twice.
+    std::unique_ptr<char[]> buffer;
     std::size_t length = 0;
     std::size_t start = 0; // past a byte-order mark
     sj::parser parser;
     sj::document_stream stream;
 
+    const char *data() const { return buffer.get(); }
+
     JsonParserState(std::string name, IO::Source &source) : source_name(std::move(name)) {
         {
             TimerGuard timer;
-            if (source.remaining_known()) buffer.reserve(source.remaining() + BLOCK + 64);
+            // A source of known size fits at once (one byte more shows that it ended); any other
+            // grows by doubling.
+            std::size_t capacity = (source.remaining_known() ? source.remaining() + 1 : BLOCK) + PADDING;
+            buffer = std::make_unique_for_overwrite<char[]>(capacity);
             for (;;) {
-                buffer.resize(length + BLOCK + 64);
-                std::size_t in_block = 0;
-                bool ended = false;
-                while (in_block < BLOCK) {
-                    const std::uint64_t got = source.try_read(buffer.data() + length, BLOCK - in_block);
-                    if (got == 0) {
-                        ended = true;
-                        break;
-                    }
-                    length += got;
-                    in_block += got;
+                if (capacity - length < PADDING + 1) {
+                    const std::size_t grown = std::max(2 * capacity, length + BLOCK + PADDING);
+                    auto larger = std::make_unique_for_overwrite<char[]>(grown);
+                    std::memcpy(larger.get(), buffer.get(), length);
+                    buffer = std::move(larger);
+                    capacity = grown;
                 }
-                if (ended) break;
+                const std::uint64_t got = source.try_read(buffer.get() + length, capacity - length - PADDING);
+                if (got == 0) break;
+                length += got;
             }
-            buffer.resize(length + 64);
+            std::memset(buffer.get() + length, 0, PADDING);
             timer.stop("Read source into memory");
         }
         TimerGuard timer;
-        if (length > 3 && static_cast<unsigned char>(buffer[0]) == 0xEF && static_cast<unsigned char>(buffer[1]) == 0xBB &&
-            static_cast<unsigned char>(buffer[2]) == 0xBF)
+        if (length > 3 && static_cast<unsigned char>(data()[0]) == 0xEF && static_cast<unsigned char>(data()[1]) == 0xBB &&
+            static_cast<unsigned char>(data()[2]) == 0xBF)
             start = 3;
-        if (const auto error = parser.iterate_many(buffer.data() + start, length - start, buffer.size() + 65).get(stream))
+        // One batch holds the whole input.
+        if (const auto error = parser.iterate_many(data() + start, length - start, length + PADDING + 65).get(stream))
             throw VantrelError(Origin(source_name, 0, 0), std::string("Parse failed: ") + simdjson::error_message(error));
         timer.stop("Parsed JSON (phase 1)");
     }
@@ -587,7 +596,7 @@ struct JsonParserState {
     // The line and column of a position in the input (bytes from 0x80 up add no column).
     Origin get_origin(const char *position) const {
         if (!position) return Origin(source_name, 0, 0);
-        const char *begin = buffer.data();
+        const char *begin = data();
         const char *end = begin + length;
         VANTREL_ASSERT(position >= begin && position <= end);
         std::uint32_t line = 1, column = 1;
@@ -608,27 +617,27 @@ struct JsonParserState {
     const char *location(simdjson::simdjson_result<const char *> result) const {
         const char *position = nullptr;
         const auto error = std::move(result).get(position);
-        if (error == simdjson::OUT_OF_BOUNDS) return buffer.data() + length;
+        if (error == simdjson::OUT_OF_BOUNDS) return data() + length;
         if (error) return nullptr;
-        return std::clamp(position, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+        return std::clamp(position, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
     // The position renewed from the library's current location, kept when it has none.
     void renew(const char *&position, simdjson::simdjson_result<const char *> result) const {
         const char *here = nullptr;
         if (!std::move(result).get(here))
-            position = std::clamp(here, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+            position = std::clamp(here, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
     // A pointer into the input, kept inside it.
     const char *at(const char *position) const {
-        return std::clamp(position, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+        return std::clamp(position, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
     // Whether the input holds anything but white space after the byte-order mark.
     bool has_content() const {
         for (std::size_t i = start; i < length; ++i) {
-            const char c = buffer[i];
+            const char c = data()[i];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return true;
         }
         return false;
@@ -884,7 +893,7 @@ ReadSplitResult JsonReader::read_split(IO::Source &source) const {
         }
         // A document cut short before its end is an error, never a shorter input.
         if (!stop && state.stream.truncated_bytes() > 0) {
-            position = state.buffer.data() + state.length - state.stream.truncated_bytes();
+            position = state.data() + state.length - state.stream.truncated_bytes();
             throw VantrelError("Invalid JSON syntax: the input ends inside a document");
         }
     } catch (const JsonLibraryError &e) {
