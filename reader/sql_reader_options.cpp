@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace Vantrel::Reader {
 
@@ -13,14 +14,24 @@ namespace {
 
 using ExpressionSemantics::Evaluator::Value;
 
-// An expression of the query or a parameter: simplified with no column types, then evaluated once
-// by the interpreter without a table or working set.
-Value _evaluate(ExpressionSemantics::Env &env, const SDL::SDLValue &value) {
-    const ExpressionSemantics::Simplifier simplifier(env);
-    const Expressions::Expression simplified =
-        simplifier.simplify(value.expression_value(), ExpressionSemantics::ColumnTyper());
-    return ExpressionSemantics::Evaluator::evaluate_value(env, &simplifier, nullptr, nullptr, simplified);
-}
+// The expressions of one query: each simplified with no column types by one simplifier of the
+// environment (made at the first expression), then evaluated once by the interpreter without a
+// table or working set.
+class _QueryEvaluator {
+public:
+    explicit _QueryEvaluator(ExpressionSemantics::Env &env) : _env(env) {}
+
+    Value evaluate(const SDL::SDLValue &value) {
+        if (!_simplifier) _simplifier.emplace(_env);
+        const Expressions::Expression simplified =
+            _simplifier->simplify(value.expression_value(), ExpressionSemantics::ColumnTyper());
+        return ExpressionSemantics::Evaluator::evaluate_value(_env, &*_simplifier, nullptr, nullptr, simplified);
+    }
+
+private:
+    ExpressionSemantics::Env &_env;
+    std::optional<ExpressionSemantics::Simplifier> _simplifier;
+};
 
 // An unknown result (an error value) is refused: run or bound, it would pass for an empty text or
 // a NULL.
@@ -33,10 +44,11 @@ void _refuse_unknown(const Value &value, const SDL::SDLValue &configured, const 
 ResolvedQuery resolve_query(ExpressionSemantics::Env &env, const SDL::SDLValue &query,
                             const std::vector<SDL::SDLValue> &parameters) {
     ResolvedQuery resolved;
+    _QueryEvaluator evaluator(env);
     if (query.type() == SDL::SDLValueType::SDL_STRING) {
         resolved.text = query.string_value();
     } else if (query.type() == SDL::SDLValueType::SDL_EXPRESSION) {
-        const Value value = _evaluate(env, query);
+        const Value value = evaluator.evaluate(query);
         if (value.interpretation() != Table::TypeInterpretation::STRING)
             throw VantrelError(query.origin(), "Query expression must evaluate to a string");
         _refuse_unknown(value, query, "Query expression");
@@ -47,7 +59,7 @@ ResolvedQuery resolve_query(ExpressionSemantics::Env &env, const SDL::SDLValue &
     resolved.parameters.reserve(parameters.size());
     for (const auto &parameter : parameters) {
         if (parameter.type() == SDL::SDLValueType::SDL_EXPRESSION) {
-            Value value = _evaluate(env, parameter);
+            Value value = evaluator.evaluate(parameter);
             _refuse_unknown(value, parameter, "Query parameter");
             resolved.parameters.push_back(ResolvedParameter{parameter.origin(), std::move(value)});
         } else

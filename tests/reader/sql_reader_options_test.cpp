@@ -62,6 +62,9 @@ TEST(SqlQueryResolution, ExpressionQueriesEvaluateToTheirText) {
              {R"("SELECT " + ("a" + "b") + " FROM " + "t")", "SELECT ab FROM t"},
              {R"("SELECT * FROM t WHERE owner = '" + current_user() + "'")", "SELECT * FROM t WHERE owner = 'O'Brien'"},
              {R"("SELECT \"x\" FROM t")", "SELECT \"x\" FROM t"},
+             // Computed parts: a condition and a switch over a computed subject.
+             {R"("SELECT * FROM t LIMIT " + if(2 * 3 > 5, "10", "20"))", "SELECT * FROM t LIMIT 10"},
+             {R"("SELECT " + switch(7 - 4, 1, "a", 3, "c", "z") + " FROM t")", "SELECT c FROM t"},
              // The empty text is the null string: an empty query.
              {R"("" + "")", ""},
          }) {
@@ -127,11 +130,15 @@ TEST(SqlQueryResolution, UnknownValuesAreRefused) {
     using Error = std::pair<std::string, Origin>;
     EXPECT_EQ(error_of([&] { resolve_query(t.env, expression("_error_for(\"SELECT 1\")", Origin("flow", 7, 1)), {}); }),
               Error("Query expression evaluated to unknown", Origin("flow", 7, 1)));
-    EXPECT_EQ(error_of([&] {
-                  resolve_query(t.env, SDL::SDLValue(Origin("q", 1, 1), std::string("SELECT ?")),
-                                {expression("_error_for(1)", Origin("flow", 8, 2))});
-              }),
-              Error("Query parameter evaluated to unknown", Origin("flow", 8, 2)));
+    // Computations that fail: a division by zero, an arc cosine outside its domain, an error
+    // value carried through a concatenation.
+    for (const std::string text : {"_error_for(1)", "1 / 0", "arccos(2)", "\"a\" + _error_for(\"b\")"})
+        EXPECT_EQ(error_of([&] {
+                      resolve_query(t.env, SDL::SDLValue(Origin("q", 1, 1), std::string("SELECT ?")),
+                                    {expression(text, Origin("flow", 8, 2))});
+                  }),
+                  Error("Query parameter evaluated to unknown", Origin("flow", 8, 2)))
+            << text;
 }
 
 TEST(SqlQueryResolution, QueryQuoteUnescaping) {

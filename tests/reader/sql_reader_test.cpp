@@ -267,6 +267,29 @@ TEST(PgsqlReader, ParametersAndNames) {
     EXPECT_EQ((*names)[1].text(), "x");
 }
 
+// A query and parameters given as expressions, evaluated by the interpreter when the reader is
+// made: the parameters are bound as the values they evaluate to (a double with all its digits).
+TEST(PgsqlReader, ExpressionQueryAndParameters) {
+    VANTREL_NEED_PG(server);
+    SqlEnv e;
+    auto expression = [](const std::string &text) {
+        const Origin origin("flow.dfg", 4, 1);
+        return SDL::SDLValue(origin, Expressions::parse_expression(text, origin), text.c_str());
+    };
+    const Lines lines = make_and_read(
+        [&] {
+            SqlReaderOptions options = sql_options(server.conninfo(), "", {expression("1 / 3"), expression("\"O'\" + \"Brien\""),
+                                                                          expression("2500000000 * 2"), expression("3 > 2")});
+            std::get<SqlReaderOptions::query_t>(options.query).query =
+                expression(R"X("SELECT $1::text AS d, $2::text AS s, $3::int8 AS i, $4::text AS b FROM generate_series(1, " +
+                               if(2 * 3 > 5, "2", "3") + ")")X");
+            return make_pgsql_reader(e.env, std::move(options));
+        },
+        e.logger);
+    EXPECT_EQ(lines, (Lines{"d: 0.3333333333333333 0.3333333333333333", "s: O'Brien O'Brien", "i: 5000000000 5000000000",
+                            "b: TRUE TRUE"}));
+}
+
 TEST(PgsqlReader, ConnectionFailures) {
     SqlEnv e;
     SqlReaderOptions file = sql_options("", "SELECT 1");
