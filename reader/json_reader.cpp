@@ -1207,6 +1207,9 @@ bool _read_in_parts(JsonReader::JsonReaderData &d, const JsonParserState &state,
     std::vector<JsonPart> parts = _cut_parts(state, part_bytes);
     std::size_t batch = 0;
     for (const JsonPart &part : parts) batch = std::max(batch, part.end - part.begin + 65);
+    // Each thread's parser has room for the longest part: lines so long that this room on every
+    // thread would exceed the room of one parser for the whole input are left to one thread.
+    if (batch > (state.length - state.start) / threads) return false;
     JsonParsers parsers;
     oneapi::tbb::task_arena arena(static_cast<int>(threads));
     bool clean = false;

@@ -600,6 +600,9 @@ TEST(JsonReaderParts, PartsOnSeveralThreadsGiveTheOneThreadResult) {
         make("unterminated string", with_line("{\"id\": 1, \"name\": \"open}"), single, 4294967295u, std::nullopt, false),
         // A document over several lines cannot be cut at line ends.
         make("document over several lines", with_line(over_lines), single, 4294967295u, std::nullopt, false),
+        // A line longer than a thread's share of the input: one thread.
+        make("one very long line", with_line("{\"id\": 1, \"name\": \"" + std::string(lines.size(), 'x') + "\"}"), single, 4294967295u,
+             std::nullopt, false),
         make("one document", "[\n" + std::string(R"({"id": 1}, {"id": 2})") + "\n]\n", single, 4294967295u, std::nullopt, false),
         // Keys that are not declared become columns as the records show them: one thread.
         make("other columns", lines,
