@@ -111,17 +111,17 @@ PlovWindowTable::PlovWindowTable(RawTable table, WorkingSetContainer row_indirec
 
 // ---- table interface ----
 
-const void *PlovWindowTable::get_ptr(unsigned int row, unsigned int column) const {
+const void *PlovWindowTable::get_ptr(unsigned int r, unsigned int column) const {
     const RawColumn &col = _data->column(column);
     const WorkingSetContainer &rows = _data->row_indirection;
     switch (rows.index()) {
     case 1:
-        return col.get_ptr(row);
+        return col.get_ptr(r);
     case 2:
     case 3: {
         const WorkingSet &ws = rows.working_set();
-        VANTREL_ASSERT(row < ws.size());
-        return col.get_ptr(ws[row]);
+        VANTREL_ASSERT(r < ws.size());
+        return col.get_ptr(ws[r]);
     }
     default:
         unreachable();

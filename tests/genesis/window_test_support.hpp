@@ -293,11 +293,19 @@ struct Standin {
             for (const ColumnDefinition &s : summaries) base.totals_columns.push_back(summary_column(s, table, {rows}));
         WorkingSet arranged;
         std::vector<std::uint32_t> starts{0};
+        bool identity = true;
         for (const auto &group : groups) {
-            for (std::uint32_t r : group) arranged.push_back(r);
+            for (std::uint32_t r : group) {
+                identity = identity && r == arranged.size();
+                arranged.push_back(r);
+            }
             starts.push_back(arranged.size());
         }
-        base.row_indirections.emplace_back(std::move(arranged));
+        // Every row of the table in row order: all rows.
+        if (identity && arranged.size() == table.row_count())
+            base.row_indirections.emplace_back(arranged.size());
+        else
+            base.row_indirections.emplace_back(std::move(arranged));
         base.breaks = std::make_shared<StandinBreaks>(std::move(starts));
         return base;
     }
