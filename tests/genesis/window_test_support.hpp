@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,40 +193,55 @@ inline void write_int64(RawColumn &column, std::uint32_t row, std::optional<std:
 
 class StandinBreaks : public Genesis::SummaryBreaks {
 public:
-    explicit StandinBreaks(std::vector<std::uint32_t> starts) : _starts(std::move(starts)) {}
+    // Group g covers positions [starts[g], starts[g + 1]) of the row indirection; tuple_of gives
+    // the cross tuple of the input row at each position (crosstabs only).
+    StandinBreaks(std::vector<std::uint32_t> starts, std::vector<std::uint32_t> tuple_of)
+        : _starts(std::move(starts)), _tuple_of(std::move(tuple_of)) {}
+
+    mutable int join_calls = 0, cross_calls = 0;
 
     std::vector<WorkingSetContainer> join_rows(const std::vector<const WorkingSetContainer *> &row_indirections,
                                                const WorkingSet *selection, const Env &) const override {
+        ++join_calls;
         std::vector<WorkingSetContainer> out;
-        for (const WorkingSetContainer *rows : row_indirections) {
-            if (!selection) {
-                out.push_back(rows->shared_copy());
-                continue;
-            }
-            WorkingSet ws;
-            for (std::uint32_t i = 0; i < selection->size(); ++i) {
-                const std::uint32_t g = (*selection)[i];
-                for (std::uint32_t p = _starts[g]; p < _starts[g + 1]; ++p) ws.push_back(rows->row(p));
-            }
-            out.emplace_back(std::move(ws));
-        }
+        for (const WorkingSetContainer *rows : row_indirections) out.push_back(_rows(*rows, selection, nullptr));
         return out;
     }
-    std::vector<WorkingSetContainer> cross_rows(const std::vector<WorkingSetContainer> &, std::uint32_t,
-                                                const std::vector<std::uint32_t> &, const WorkingSet *,
-                                                const Env &) const override {
-        throw VantrelError("stand-in summariser: no crosstabs");
+    std::vector<WorkingSetContainer> cross_rows(const std::vector<WorkingSetContainer> &row_indirections,
+                                                std::uint32_t, const std::vector<std::uint32_t> &tuple_ids,
+                                                const WorkingSet *selection, const Env &) const override {
+        ++cross_calls;
+        const std::set<std::uint32_t> tuples(tuple_ids.begin(), tuple_ids.end());
+        std::vector<WorkingSetContainer> out;
+        for (const WorkingSetContainer &rows : row_indirections) out.push_back(_rows(rows, selection, &tuples));
+        return out;
     }
 
 private:
+    WorkingSetContainer _rows(const WorkingSetContainer &rows, const WorkingSet *selection,
+                              const std::set<std::uint32_t> *tuples) const {
+        if (!selection && !tuples) return rows.shared_copy();
+        WorkingSet ws;
+        const std::uint32_t groups = static_cast<std::uint32_t>(_starts.size() - 1);
+        const std::uint32_t n = selection ? selection->size() : groups;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t g = selection ? (*selection)[i] : i;
+            for (std::uint32_t p = _starts[g]; p < _starts[g + 1]; ++p)
+                if (!tuples || tuples->count(_tuple_of[p])) ws.push_back(rows.row(p));
+        }
+        return WorkingSetContainer(std::move(ws));
+    }
+
     std::vector<std::uint32_t> _starts;
+    std::vector<std::uint32_t> _tuple_of;
 };
 
 struct Standin {
     // Failure injection: the n-th call (counted from 1) of the named service throws.
     int add_columns_calls = 0, fail_add_columns_at = 0;
     int cross_calls = 0, fail_cross_at = 0;
-    int filter_calls = 0;
+    int filter_calls = 0, print_calls = 0;
+    std::shared_ptr<const StandinBreaks> last_breaks;
 
     static std::optional<std::int64_t> sum_of(const RawColumn &column, const std::vector<std::uint32_t> &rows) {
         std::optional<std::int64_t> total;
@@ -234,70 +250,116 @@ struct Standin {
         return total;
     }
 
-    // The summary column of one definition over the groups (and the totals row when asked for).
+    // sum(value("c")) or max(value("c")) over the rows; anything else null.
+    static std::optional<std::int64_t> summary_value(const ColumnDefinition &definition, const RawTable &table,
+                                                     const std::vector<std::uint32_t> &rows) {
+        const auto *call = definition.expression() ? definition.expression()->as_function_call() : nullptr;
+        if (!call || (call->name() != "sum" && call->name() != "max")) return std::nullopt;
+        const std::string name = call->argument(0).as_function_call()->argument(0).as_literal()->value().string_value();
+        const RawColumn &column = table.column(*Table::find_column(table, Name(name)));
+        if (call->name() == "sum") return sum_of(column, rows);
+        std::optional<std::int64_t> best;
+        for (std::uint32_t r : rows)
+            if (const auto v = cell_value(column, r); v && (!best || *v > *best)) best = v;
+        return best;
+    }
+
     static RawColumn summary_column(const ColumnDefinition &definition, const RawTable &table,
                                     const std::vector<std::vector<std::uint32_t>> &groups) {
         RawColumn out(definition.name(), int64_type(), static_cast<std::uint32_t>(groups.size()));
-        const auto *call = definition.expression() ? definition.expression()->as_function_call() : nullptr;
-        const bool is_sum = call && call->name() == "sum";
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            std::optional<std::int64_t> value;
-            if (is_sum) {
-                const std::string name = call->argument(0).as_function_call()->argument(0).as_literal()->value().string_value();
-                value = sum_of(table.column(*Table::find_column(table, Name(name))), groups[g]);
-            }
-            write_int64(out, static_cast<std::uint32_t>(g), value);
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            write_int64(out, static_cast<std::uint32_t>(g), summary_value(definition, table, groups[g]));
+        return out;
+    }
+
+    using Key = std::vector<std::pair<int, std::int64_t>>;
+    // Null first, then ascending values (string indexes follow collation order).
+    static Key key_of(const std::vector<const RawColumn *> &columns, std::uint32_t row) {
+        Key key;
+        for (const RawColumn *column : columns) {
+            const auto v = cell_value(*column, row);
+            key.emplace_back(v ? 1 : 0, v.value_or(0));
+        }
+        return key;
+    }
+    static std::vector<const RawColumn *> columns_of(const RawTable &table, const std::vector<ColumnDefinition> &defs) {
+        std::vector<const RawColumn *> out;
+        for (const ColumnDefinition &d : defs) {
+            if (d.expression()) continue;
+            const auto index = Table::find_column(table, d.name());
+            if (!index) throw VantrelError("No such dimension " + quoted(d.name()));
+            out.push_back(&table.column(*index));
         }
         return out;
     }
 
     Genesis::WindowBaseTable summarise(const Genesis::WindowInput &input, const WorkingSetContainer &selected,
                                        const std::vector<ColumnDefinition> &dimensions,
-                                       const std::vector<ColumnDefinition> &summaries, bool want_totals) {
+                                       const std::vector<ColumnDefinition> &summaries, bool want_totals,
+                                       const std::vector<ColumnDefinition> &cross_dimensions = {},
+                                       const std::vector<ColumnDefinition> &cross_summaries = {}) {
         const RawTable &table = input.table();
-        std::vector<const RawColumn *> keys;
-        for (const ColumnDefinition &d : dimensions) {
-            if (d.expression()) continue;
-            const auto index = Table::find_column(table, d.name());
-            if (!index) throw VantrelError("No such dimension " + quoted(d.name()));
-            keys.push_back(&table.column(*index));
-        }
-        // Null first, then ascending values (string indexes follow collation order).
-        std::map<std::vector<std::pair<int, std::int64_t>>, std::vector<std::uint32_t>> grouped;
+        const std::vector<const RawColumn *> keys = columns_of(table, dimensions);
+        const std::vector<const RawColumn *> cross_keys = columns_of(table, cross_dimensions);
+        std::map<Key, std::vector<std::uint32_t>> grouped;
+        std::map<Key, std::uint32_t> tuple_index;
         const auto rows = rows_of(selected);
         for (std::uint32_t r : rows) {
-            std::vector<std::pair<int, std::int64_t>> key;
-            for (const RawColumn *k : keys) {
-                const auto v = cell_value(*k, r);
-                key.emplace_back(v ? 1 : 0, v.value_or(0));
-            }
-            grouped[key].push_back(r);
+            grouped[key_of(keys, r)].push_back(r);
+            if (!cross_keys.empty()) tuple_index[key_of(cross_keys, r)] = 0;
         }
-        if (keys.empty() && grouped.empty() && !rows.empty()) grouped[{}];
+        std::uint32_t t = 0;
+        std::vector<Key> tuples;
+        for (auto &[key, index] : tuple_index) {
+            index = t++;
+            tuples.push_back(key);
+        }
         std::vector<std::vector<std::uint32_t>> groups;
         for (auto &[key, members] : grouped) groups.push_back(members);
 
         Genesis::WindowBaseTable base;
         const auto n = static_cast<std::uint32_t>(groups.size());
-        std::size_t ki = 0;
-        for (const ColumnDefinition &d : dimensions) {
-            if (d.expression()) continue;
-            const RawColumn &source = *keys[ki++];
-            RawColumn out(source.name(), source.type(), n, source.string_table());
+        for (const RawColumn *source : keys) {
+            RawColumn out(source->name(), source->type(), n, source->string_table());
             for (std::uint32_t g = 0; g < n; ++g)
-                std::memcpy(out.get_writable_ptr(g), source.get_ptr(groups[g].front()), source.width());
+                std::memcpy(out.get_writable_ptr(g), source->get_ptr(groups[g].front()), source->width());
             base.dimension_columns.push_back(std::move(out));
         }
         for (const ColumnDefinition &s : summaries) base.summary_columns.push_back(summary_column(s, table, groups));
         if (want_totals)
             for (const ColumnDefinition &s : summaries) base.totals_columns.push_back(summary_column(s, table, {rows}));
+        // Cross columns, tuple-major: one per tuple and cross summary.
+        for (std::uint32_t ti = 0; ti < tuples.size(); ++ti) {
+            for (const ColumnDefinition &s : cross_summaries) {
+                std::string label;
+                Table::ColumnProperties::OrderedProperties entries;
+                for (std::size_t k = 0; k < cross_keys.size(); ++k) {
+                    const std::string text = tuples[ti][k].first ? std::to_string(tuples[ti][k].second) : "<null>";
+                    entries.emplace_back(cross_keys[k]->name(), text);
+                    label += "|" + text;
+                }
+                std::vector<std::vector<std::uint32_t>> cells(n);
+                for (std::uint32_t g = 0; g < n; ++g)
+                    for (std::uint32_t r : groups[g])
+                        if (key_of(cross_keys, r) == tuples[ti]) cells[g].push_back(r);
+                RawColumn column(Name(s.name().text() + label), int64_type(), n);
+                for (std::uint32_t g = 0; g < n; ++g)
+                    write_int64(column, g, cells[g].empty() ? std::nullopt : summary_value(s, table, cells[g]));
+                column.properties().set_cross_tuple_id(std::to_string(ti));
+                column.properties().set_cross_summary_name(s.name().text());
+                column.properties().ordered_properties() = entries;
+                base.cross_columns.push_back(std::move(column));
+            }
+        }
+        base.cross_tuple_count = static_cast<std::uint32_t>(tuples.size());
         WorkingSet arranged;
-        std::vector<std::uint32_t> starts{0};
+        std::vector<std::uint32_t> starts{0}, tuple_of;
         bool identity = true;
         for (const auto &group : groups) {
             for (std::uint32_t r : group) {
                 identity = identity && r == arranged.size();
                 arranged.push_back(r);
+                tuple_of.push_back(cross_keys.empty() ? 0 : tuple_index[key_of(cross_keys, r)]);
             }
             starts.push_back(arranged.size());
         }
@@ -306,7 +368,9 @@ struct Standin {
             base.row_indirections.emplace_back(arranged.size());
         else
             base.row_indirections.emplace_back(std::move(arranged));
-        base.breaks = std::make_shared<StandinBreaks>(std::move(starts));
+        auto breaks = std::make_shared<StandinBreaks>(std::move(starts), std::move(tuple_of));
+        last_breaks = breaks;
+        base.breaks = breaks;
         return base;
     }
 
@@ -316,13 +380,16 @@ struct Standin {
                                  const std::vector<ColumnDefinition> &dimensions,
                                  const std::vector<ColumnDefinition> &summaries,
                                  const std::vector<ColumnDefinition> &cross_dimensions,
-                                 const std::vector<ColumnDefinition> &, bool, bool, bool want_totals, bool,
-                                 ExpressionSemantics::Env &) {
+                                 const std::vector<ColumnDefinition> &cross_summaries, bool, bool, bool want_totals,
+                                 bool, ExpressionSemantics::Env &) {
             if (++cross_calls == fail_cross_at) throw VantrelError("injected summariser failure");
-            if (inputs.size() != 1 || !cross_dimensions.empty())
-                throw VantrelError("stand-in summariser: one input, no crosstabs");
+            if (inputs.size() != 1) throw VantrelError("stand-in summariser: one input");
             return summarise(inputs.front().input, inputs.front().current_materializer(), dimensions, summaries,
-                             want_totals);
+                             want_totals, cross_dimensions, cross_summaries);
+        };
+        services->print = [this](Genesis::WindowBaseTable &base, ExpressionSemantics::Env &) {
+            ++print_calls;
+            return std::to_string(base.dimension_columns.size()) + " dimension columns";
         };
         services->summarize_single_dimension_with_filter = [this](const Genesis::WindowInput &input, const Name &dimension,
                                                                   const Expressions::Expression &filter,
