@@ -109,7 +109,8 @@ void SummaryPlovWindowTableData::within(const std::set<Name> &within_columns,
             op.kind = PreparedWithinOperation::Kind::CALC;
             _check_name_free(definition->name(), std::nullopt);
             for (const Name &name : computed_names)
-                if (name == definition->name()) throw VantrelError("There is already a column named " + quoted(name));
+                if (name == definition->name())
+                    throw VantrelError("There is already a column named " + quoted(definition->name()));
             computed_names.push_back(definition->name());
             op.definition = definition;
         } else if (const auto *filter = std::get_if<Expressions::Expression>(&operations[k])) {

@@ -5,6 +5,8 @@
 
 #include "table/string_table.hpp"
 
+#include "common/timer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -441,6 +443,76 @@ TEST_F(SummaryFixture, FilteredOneDimensionWindow) {
     EXPECT_EQ(window.dimension_count(), 1u);
     EXPECT_EQ(window_values(window, 0), ints({0, 1, 2}));
     EXPECT_EQ(window.aux_table_count(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SummaryFixture, ValueFiltersWithEmptyValueLists) {
+    PlovWindowTable kept = make({"A"}, {calc("total", "sum(value(\"x\"))")});
+    kept.filter(0, int_column("v", {}), false);
+    EXPECT_EQ(kept.row_count(), 0u);
+    EXPECT_EQ(kept.column_count(), 2u);
+    PlovWindowTable all = make({"A"}, {calc("total", "sum(value(\"x\"))")});
+    all.filter_out(0, int_column("v", {}), false);
+    EXPECT_EQ(all.row_count(), 4u);
+    all.filter_range(0, IntegerValue::from_value(1), IntegerValue::from_value(2));
+    EXPECT_EQ(window_values(all, 0), ints({1, 2}));
+}
+
+TEST_F(SummaryFixture, WithinEdgeCases) {
+    PlovWindowTable twice = make3();
+    EXPECT_EQ(error_of([&] { twice.within({Name("A")}, {calc("w", "1"), calc("W", "2")}); }),
+              "There is already a column named \"W\"");
+    EXPECT_EQ(error_of([&] {
+                  twice.within({Name("A")}, {std::vector<PlovWindowSortColumn>{{Name("nope"), false}}});
+              }),
+              "The given sort column \"nope\" does not exist in the window");
+    EXPECT_EQ(column_names(twice), (std::vector<std::string>{"A", "B", "C", "total", "t2", "t3"}));
+    EXPECT_EQ(twice.data()->row_indirection.index(), 1u);
+
+    // No rows, no groups: the computed column is still appended.
+    PlovWindowTable empty = make3(Name("Totals"));
+    empty.filter(0, int_column("v", {}), false);
+    empty.within({Name("B")}, {calc("w", "_position()")});
+    EXPECT_EQ(empty.row_count(), 0u);
+    EXPECT_EQ(column_names(empty).back(), "w");
+
+    // With a current sort the window is sorted by it again, which logs a sort.
+    PlovWindowTable sorted = make3();
+    sorted.sort({{Name("total"), true}});
+    sorted.within({Name("A")}, {std::vector<PlovWindowSortColumn>{{Name("B"), false}}});
+    const auto totals = window_values(sorted, 3);
+    for (std::size_t r = 0; r + 1 < totals.size(); ++r) EXPECT_GE(*totals[r], *totals[r + 1]);
+    const auto &log = data_of(sorted).nonaux_data->operation_log;
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log.back().sort_columns);
+}
+
+TEST_F(SummaryFixture, LookupByRangeKeys) {
+    PlovWindowTable window = make({"A"}, {calc("total", "sum(value(\"x\"))")});
+    const RawTable other =
+        table_of({int_column("lo", {0, 50}), int_column("hi", {49, 100}), int_column("band", {1, 2})});
+    window.lookup(other, nullptr, {}, {Genesis::GenesisLookupRangeKey{Name("total"), Name("lo"), Name("hi")}},
+                  Table::LookupSummary::first, {Name("band")}, Origin());
+    // Totals: null 19, A 0 63, A 1 51, A 2 57.
+    EXPECT_EQ(window_values(window, 2), ints({1, 2, 2, 2}));
+    // The second bound is resolved before the first.
+    EXPECT_EQ(error_of([&] {
+                  window.lookup(other, nullptr, {},
+                                {Genesis::GenesisLookupRangeKey{Name("total"), Name("no_lo"), Name("no_hi")}},
+                                Table::LookupSummary::first, {Name("band")}, Origin());
+              }),
+              "Unknown column \"no_hi\"");
+}
+
+TEST_F(SummaryFixture, FilteredAuxTableIsTimedWithTheRowCounts) {
+    PlovWindowTable window = make({"A", "B"}, {calc("total", "sum(value(\"x\"))")});
+    TimerGuard root;
+    window.add_aux_table("big", {Name("A")}, parse("value(\"total\") > 29"));
+    const std::string report = timing_report();
+    EXPECT_NE(report.find("Filtered 7 rows down to 3 rows"), std::string::npos) << report;
 }
 
 } // namespace
