@@ -516,3 +516,24 @@ TEST_F(SummaryFixture, FilteredAuxTableIsTimedWithTheRowCounts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SummaryFixture, ReleasingTheDimensionColumns) {
+    PlovWindowTable window = make({"A"}, {calc("total", "sum(value(\"x\"))")});
+    window.filter(0, int_column("v", {1}), false);
+    auto [columns, rows] = window.data()->release_dimension_columns();
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns.front().name().text(), "A");
+    EXPECT_EQ(rows.row_count(), 1u);
+    EXPECT_FALSE(window.data()->row_indirection.has_value());
+    EXPECT_EQ(window.row_count(), 4u); // the physical rows of the first remaining column
+    EXPECT_EQ(window.column_count(), 1u);
+
+    SummaryPlovWindowTableData empty;
+    EXPECT_EQ(empty.row_count(), 0u);
+    EXPECT_EQ(empty.column_count(), 0u);
+    EXPECT_EQ(error_of<AssertionFailureError>([&] { empty.env(); }), "Assertion failed: nonaux_data");
+}
+
+} // namespace
