@@ -177,14 +177,12 @@ void SummaryPlovWindowTableData::add_column(ColumnDefinition definition, WindowE
     std::vector<PlovAuxTable> &aux_tables = nonaux_data->aux_tables;
     for (std::size_t i = 0; i < aux_tables.size(); ++i) {
         aux_tables[i].table.data()->add_column(definition, env);
-        if (aux_tables[i].unfiltered && definition.always_sum_total()) {
-            std::vector<PlovWindowTableData *> others;
-            for (std::size_t j = 0; j < i; ++j)
-                if (dimensions_of(aux_tables[j]) >= dimensions_of(aux_tables[i]))
-                    others.push_back(aux_tables[j].table.data().get());
+        // Each aux row gets the sum of the window's new column over the window rows it stands for;
+        // the columns of the other aux tables are not added in (their whole sums would be counted
+        // into every group of this one).
+        if (aux_tables[i].unfiltered && definition.always_sum_total())
             aux_tables[i].table.data()->always_sum_total_helper(summary_columns.back(), row_indirection.shared_copy(),
-                                                                others);
-        }
+                                                                {});
     }
     WindowOperationRecord record;
     record.definition = std::move(definition);

@@ -537,3 +537,19 @@ TEST_F(SummaryFixture, ReleasingTheDimensionColumns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SummaryFixture, AlwaysSumTotalsOfSeveralAuxTablesWithDimensions) {
+    PlovWindowTable window = make({"A", "B"}, {calc("total", "sum(value(\"x\"))")});
+    window.add_aux_table("byA", {Name("A")}, std::nullopt);
+    window.add_aux_table("byB", {Name("B")}, std::nullopt);
+    ColumnDefinition flagged = calc("marked", "value(\"total\") * 0 + 1");
+    flagged.set_always_sum_total(true);
+    window.add_column(flagged);
+    // Every aux row counts the window rows it stands for, and nothing of the other aux table.
+    EXPECT_EQ(window_values(window.aux_table(0), 2), ints({1, 2, 2, 2}));
+    EXPECT_EQ(window_values(window.aux_table(1), 2), ints({4, 3}));
+}
+
+} // namespace
