@@ -553,3 +553,28 @@ TEST_F(SummaryFixture, AlwaysSumTotalsOfSeveralAuxTablesWithDimensions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SummaryFixture, QuickviewNarrowingOfSummaryWindows) {
+    PlovWindowTable window = make({"A", "B"}, {calc("total", "sum(value(\"x\"))")}, Name("Totals"));
+    window.sort({{Name("total"), true}});
+    const auto before = window_values(window, 2);
+    EXPECT_FALSE(window.filter_unless_empty(parse("value(\"total\") > 1000")));
+    EXPECT_EQ(window_values(window, 2), before);
+    EXPECT_TRUE(window.filter_unless_empty(parse("value(\"total\") > 30")));
+    EXPECT_EQ(window_values(window, 2), ints({36, 33}));
+    EXPECT_FALSE(window.filter_values_unless_empty(int_column("v", {7}), false));
+    EXPECT_EQ(window_values(window, 2), ints({36, 33}));
+    window.select(1);
+    EXPECT_EQ(window_values(window, 2), ints({33}));
+    EXPECT_EQ(window.aux_table(0).row_count(), 1u);
+
+    PlovWindowTable subtotals = make({"A", "B"}, {calc("total", "sum(value(\"x\"))")});
+    subtotals.add_aux_table("byA", {Name("A")}, std::nullopt);
+    EXPECT_EQ(error_of<InternalError>([&] { subtotals.filter_values_unless_empty(int_column("v", {1}), false); }),
+              "cannot filter with subtotal");
+    EXPECT_EQ(subtotals.row_count(), 7u);
+}
+
+} // namespace
