@@ -3,6 +3,8 @@
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 #include "expression_semantics/annotated/annotated_literal.hpp"
 #include "expression_semantics/annotated/annotated_operations.hpp"
+#include "expression_semantics/annotated/number_calls.hpp"
+#include "expression_semantics/annotated/text_calls.hpp"
 #include "expression_semantics/catalogue/function_call_validator.hpp"
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
@@ -20,6 +22,8 @@ AnnotatedCallFactories &_registry() {
         AnnotatedCallFactories table{};
         // Each family of call classes registers its classes here.
         register_core_call_classes(table);
+        register_number_call_classes(table);
+        register_text_call_classes(table);
         return table;
     }();
     return factories;
