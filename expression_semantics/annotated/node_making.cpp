@@ -3,6 +3,7 @@
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 #include "expression_semantics/annotated/annotated_literal.hpp"
 #include "expression_semantics/annotated/annotated_operations.hpp"
+#include "expression_semantics/annotated/date_calls.hpp"
 #include "expression_semantics/annotated/number_calls.hpp"
 #include "expression_semantics/annotated/text_calls.hpp"
 #include "expression_semantics/catalogue/function_call_validator.hpp"
@@ -23,6 +24,7 @@ AnnotatedCallFactories &_registry() {
         // Each family of call classes registers its classes here.
         register_core_call_classes(table);
         register_number_call_classes(table);
+        register_date_call_classes(table);
         register_text_call_classes(table);
         return table;
     }();
