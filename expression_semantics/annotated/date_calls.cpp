@@ -3,6 +3,7 @@
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 #include "expression_semantics/annotated/batch.hpp"
 #include "expression_semantics/annotated/interpreter_context.hpp"
+#include "expression_semantics/annotated/period_calls.hpp"
 #include "expression_semantics/annotated/type_errors.hpp"
 #include "expression_semantics/runtime/calendar_functions.hpp"
 #include "expression_semantics/runtime/datetime_text_functions.hpp"
@@ -412,11 +413,7 @@ Name AnnotatedExtractCall::_constant_name(AnnotationBaton &baton, std::size_t po
         if (literal->value().type() == Expressions::ExpressionValueType::EXPR_STRING) text = literal->value().string_value();
         else problem("Tried to extract a string value from a non-string expression " + word);
     } else if (node.has_preevaluated_value() || (node.is_typed() && node.typing()->preevaluable)) {
-        static const Table::RawTable empty;
-        InterpreterColumnContext context(baton.env, empty, baton.g);
-        context.first_position = 0;
-        context.position_count = 0;
-        const Value v = node.evaluate(context);
+        const Value v = evaluate_without_rows(baton, node);
         if (v.interpretation() != TypeInterpretation::STRING) problem(word + " expression must evaluate to a string");
         else if (!v.is_special()) text = v.string_value();
     } else {

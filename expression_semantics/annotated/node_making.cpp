@@ -5,6 +5,8 @@
 #include "expression_semantics/annotated/annotated_operations.hpp"
 #include "expression_semantics/annotated/date_calls.hpp"
 #include "expression_semantics/annotated/number_calls.hpp"
+#include "expression_semantics/annotated/period_calls.hpp"
+#include "expression_semantics/annotated/property_calls.hpp"
 #include "expression_semantics/annotated/text_calls.hpp"
 #include "expression_semantics/catalogue/function_call_validator.hpp"
 
@@ -25,6 +27,8 @@ AnnotatedCallFactories &_registry() {
         register_core_call_classes(table);
         register_number_call_classes(table);
         register_date_call_classes(table);
+        register_period_call_classes(table);
+        register_property_call_classes(table);
         register_text_call_classes(table);
         return table;
     }();
