@@ -1,6 +1,7 @@
 #include "expression_semantics/annotated/period_calls.hpp"
 
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
+#include "expression_semantics/annotated/date_calls.hpp"
 #include "expression_semantics/annotated/interpreter_context.hpp"
 #include "expression_semantics/annotated/type_errors.hpp"
 #include "expression_semantics/runtime/calendar_functions.hpp"
@@ -186,9 +187,7 @@ Value AnnotatedPeriodCall::_evaluate(Context &context) const {
         break;
     case TypeInterpretation::DATE: index = period_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*periods), x.date_value()); break;
     case TypeInterpretation::DATETIME: {
-        const std::int64_t raw = x.datetime_value();
-        const std::int32_t day = raw < -9223372032559808512LL ? Encoding::I32_ERROR : static_cast<std::int32_t>(raw >> 32);
-        index = period_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*periods), day);
+        index = period_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*periods), date_of_datetime(x.datetime_value()));
         break;
     }
     default: unreachable();
@@ -326,13 +325,8 @@ Value AnnotatedPeriodStartEndCall::_evaluate(Context &context, bool start) const
         day = start ? period_start_vantrel_pc(logger, where.c_str(), NO_ROW, NO_COLUMN, periods, x.period_index(), interval.c_str())
                     : period_end_vantrel_pc(logger, where.c_str(), NO_ROW, NO_COLUMN, periods, x.period_index(), interval.c_str());
     } else {
-        std::int32_t date;
-        if (x.interpretation() == TypeInterpretation::DATE) {
-            date = x.date_value();
-        } else {
-            const std::int64_t raw = x.datetime_value();
-            date = raw < -9223372032559808512LL ? Encoding::I32_ERROR : static_cast<std::int32_t>(raw >> 32);
-        }
+        const std::int32_t date =
+            x.interpretation() == TypeInterpretation::DATE ? x.date_value() : date_of_datetime(x.datetime_value());
         if (Table::Calendar::names_equal(calendar_to_use()->name().text(), "standard"))
             day = start ? period_start_vantrel(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str())
                         : period_end_vantrel(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str());
