@@ -352,6 +352,14 @@ void _require_string_literal(const AnnotatedExpression &node, const char *messag
     if (!string_literal_text(node.expression())) throw VantrelError(node.origin(), message);
 }
 
+// The element an interval name counts: "half", "tertile", "quarter", "month" and "week" are those
+// of the year (as extract reads them); other names as the calendars name their elements.
+PeriodElement _interval_element(const std::string &name) {
+    for (const char *short_name : {"half", "tertile", "quarter", "month", "week"})
+        if (Name(name) == Name(short_name)) return Table::Calendar::string_to_period_element("year-" + name);
+    return Table::Calendar::string_to_period_element(name);
+}
+
 } // namespace
 
 void AnnotatedIntervalCountCall::type_functioncall(AnnotationBaton &baton) {
@@ -367,7 +375,7 @@ void AnnotatedIntervalCountCall::type_functioncall(AnnotationBaton &baton) {
         _require_string_literal(*argument(3), "The interval name must be a literal string");
         Table::Calendar::Calendar &calendar =
             _calendars(baton.env).lookup(Name(string_literal_text(argument(0)->expression())));
-        const PeriodElement element = Table::Calendar::string_to_period_element(string_literal_text(argument(3)->expression()));
+        const PeriodElement element = _interval_element(string_literal_text(argument(3)->expression()));
         set_period_calendar_to_use(calendar.period_calendar(element));
     } else {
         VANTREL_ASSERT(false);
@@ -376,7 +384,7 @@ void AnnotatedIntervalCountCall::type_functioncall(AnnotationBaton &baton) {
 
 Value AnnotatedIntervalCountCall::combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const {
     if (values.size() == 3) {
-        const PeriodElement element = Table::Calendar::string_to_period_element(values[2].string_value());
+        const PeriodElement element = _interval_element(values[2].string_value());
         const Value &from = values[0], &to = values[1];
         if (from.calendar() != to.calendar()) throw VantrelError(origin(), "Start and end periods must have the same calendar");
         if (from.is_null() || to.is_null()) return null_result();
@@ -517,9 +525,15 @@ std::int64_t _extracted_i64(std::int16_t v) {
 
 } // namespace
 
-Value AnnotatedExtractCall::combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const {
-    const Value &target = values[_date_argument ? *_date_argument : *_period_argument];
+template <class Context>
+Value AnnotatedExtractCall::_evaluate(Context &context) const {
+    InterpreterColumnContext &column = [&]() -> InterpreterColumnContext & {
+        if constexpr (std::is_same_v<Context, InterpreterRowContext>) return *context.column;
+        else return context;
+    }();
+    const Value target = argument(static_cast<EdgeLabel>(_date_argument ? *_date_argument : *_period_argument))->evaluate(context);
     if (target.is_null()) return null_result();
+    if (target.is_unknown()) return unknown_result();
     std::int32_t day = 0;
     if (target.interpretation() == TypeInterpretation::DATE) day = target.date_value();
     else if (target.interpretation() == TypeInterpretation::DATETIME) day = date_of_datetime(target.datetime_value());
@@ -529,12 +543,13 @@ Value AnnotatedExtractCall::combine_impl(InterpreterCombinerContext &context, co
                                                                  static_cast<std::uint8_t>(*_fast_interval)));
         return _extracted(*this, date_extract_vantrel_fast(day, static_cast<std::uint8_t>(*_fast_interval)));
     }
-    const Value &unit = values[*_interval_argument];
-    const Logger *logger = context.column->logger;
+    const Value unit = argument(static_cast<EdgeLabel>(*_interval_argument))->evaluate(context);
     if (unit.is_null()) {
-        report_error(*context.column, "extract() got a null argument");
+        report_error(column, "extract() got a null argument");
         return unknown_result();
     }
+    if (unit.is_unknown()) return unknown_result();
+    const Logger *logger = column.logger;
     const char *text = unit.string_value().c_str();
     if (target.interpretation() == TypeInterpretation::PERIOD)
         return _extracted(*this, period_extract_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*target.calendar()),
@@ -544,16 +559,13 @@ Value AnnotatedExtractCall::combine_impl(InterpreterCombinerContext &context, co
     return _extracted(*this, date_extract_vantrel(logger, NO_ROW, NO_COLUMN, day, text));
 }
 
+Value AnnotatedExtractCall::evaluate_impl(InterpreterRowContext &context) const { return _evaluate(context); }
+Value AnnotatedExtractCall::evaluate_impl(InterpreterColumnContext &context) const { return _evaluate(context); }
+
 void AnnotatedExtractCall::evaluate_batch(BatchContext &context, const Selection &selection, BatchVector &out) const {
-    // The fast path over a batch: the target's typed array, one table read per row. Every other
-    // argument is a constant that is neither null nor unknown, so the argument rule only passes
-    // the target's nulls and unknowns on.
-    bool kernel = is_typed() && !has_preevaluated_value() && mode() == EvaluationMode::ROW && _fast_interval;
-    for (std::size_t k = 0; kernel && k < num_sub_expressions(); ++k) {
-        if (_date_argument == k || _period_argument == k) continue;
-        const AnnotatedExpression &a = *argument(static_cast<EdgeLabel>(k));
-        kernel = a.has_preevaluated_value() && a.preevaluated_value().is_normal();
-    }
+    // The fast path over a batch: the target's typed array, one table read per row (the interval
+    // is never read when it has a code).
+    const bool kernel = is_typed() && !has_preevaluated_value() && mode() == EvaluationMode::ROW && _fast_interval;
     if (!kernel) return AnnotatedFunctionCall::evaluate_batch(context, selection, out);
     const AnnotatedExpression &target = *argument(static_cast<EdgeLabel>(_date_argument ? *_date_argument : *_period_argument));
     BatchContext::Scratch values(context, target.interpretation());

@@ -133,7 +133,10 @@ class AnnotatedExtractCall : public AnnotatedFunctionCall {
 public:
     using AnnotatedFunctionCall::AnnotatedFunctionCall;
     void type_functioncall(AnnotationBaton &baton) override;
-    Value combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const override;
+    // The call evaluates its own arguments: the date or period first (null and unknown pass on),
+    // the interval only when it has no code (a null interval logs "extract() got a null argument").
+    Value evaluate_impl(InterpreterRowContext &context) const override;
+    Value evaluate_impl(InterpreterColumnContext &context) const override;
     void evaluate_batch(BatchContext &context, const Selection &selection, BatchVector &out) const override;
 
     const std::optional<std::size_t> &calendar_argument() const { return _calendar_argument; }
@@ -145,6 +148,8 @@ public:
 
 private:
     Name _constant_name(AnnotationBaton &baton, std::size_t position, const std::string &word);
+    template <class Context>
+    Value _evaluate(Context &context) const;
 
     std::optional<std::size_t> _calendar_argument;
     std::optional<std::size_t> _date_argument;

@@ -1,0 +1,287 @@
+// The date and time call classes on both paths: time zones against Python's zoneinfo, date
+// numbers, extract against the ISO calendar, interval counts by period index, offsets, elapsed
+// times, weekdays and the formatting calls.
+#include "calls_test_support.hpp"
+
+#include "expression_semantics/annotated/date_calls.hpp"
+
+#include <unicode/timezone.h>
+
+#include <sstream>
+
+namespace annotated_test {
+namespace {
+
+std::vector<std::vector<std::int64_t>> numbers_of(const std::vector<std::string> &lines) {
+    std::vector<std::vector<std::int64_t>> rows;
+    for (const std::string &line : lines) {
+        std::istringstream in(line);
+        std::vector<std::int64_t> row;
+        std::int64_t v;
+        while (in >> v) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// UTC instants around the summer and winter clock changes and the must-show case.
+const std::vector<std::string> STAMPS = {"2024-07-01T23:30", "2024-03-31T00:30", "2024-03-31T01:30",
+                                         "2024-10-27T00:30", "2024-10-27T01:30", "2024-12-31T23:59",
+                                         "1999-12-31T22:15", "2024-02-29T12:00"};
+
+std::vector<std::int64_t> stamp_cells() {
+    std::vector<std::int64_t> cells;
+    for (const std::string &s : STAMPS)
+        cells.push_back(datetime(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2)),
+                                 std::stoi(s.substr(11, 2)), std::stoi(s.substr(14, 2))));
+    return cells;
+}
+
+std::string stamp_arguments() {
+    std::string out;
+    for (const std::string &s : STAMPS) out += " " + s;
+    return out;
+}
+
+TEST(TimeZoneCalls, DateHourAndMinuteInAZoneAgreeWithZoneinfo) {
+    Calls calls(make_table({datetime_column("dt", stamp_cells())}));
+    for (const char *zone : {"Europe/Paris", "America/New_York", "Asia/Kolkata"}) {
+        const auto expected = numbers_of(oracle("annotated/calls_oracle.py", std::string("zoned ") + zone + stamp_arguments()));
+        ASSERT_EQ(expected.size(), STAMPS.size());
+        const std::string z = std::string("\"") + zone + "\"";
+        const std::vector<Value> dates = calls.values("date(value(\"dt\"), " + z + ")");
+        const std::vector<Value> hours = calls.values("hour(value(\"dt\"), " + z + ")");
+        const std::vector<Value> minutes = calls.values("minute(value(\"dt\"), " + z + ")");
+        for (std::size_t i = 0; i < STAMPS.size(); ++i) {
+            EXPECT_EQ(dates[i], Value::date(static_cast<std::int32_t>(expected[i][0]))) << zone << " " << STAMPS[i];
+            EXPECT_EQ(hours[i], Value::integer(expected[i][1])) << zone << " " << STAMPS[i];
+            EXPECT_EQ(minutes[i], Value::integer(expected[i][2])) << zone << " " << STAMPS[i];
+        }
+    }
+    // The must-show case: 2024-07-01 23:30 UTC is 2024-07-02 in Paris.
+    EXPECT_EQ(calls.values("date(value(\"dt\"), \"Europe/Paris\")")[0], Value::date(day(2024, 7, 2)));
+    EXPECT_TRUE(calls.log().empty());
+}
+
+TEST(TimeZoneCalls, AZoneNamedByAColumnAndTheDefaultZone) {
+    // Pinned default zone for the empty and the null zone name.
+    std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Tokyo"));
+    Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 20, 15), datetime(2024, 7, 1, 20, 15)}),
+                            string_column("z", {"Europe/Paris", ""})}));
+    const std::vector<Value> hours = calls.values("hour(value(\"dt\"), value(\"z\"))");
+    const std::vector<Value> empty_zone = calls.values("hour(value(\"dt\"), \"\")");
+    icu::TimeZone::setDefault(*saved);
+    EXPECT_EQ(hours[0], Value::integer(22));
+    EXPECT_EQ(hours[1], Value::integer(5)); // Tokyo, UTC+9
+    EXPECT_EQ(empty_zone[0], Value::integer(5));
+    EXPECT_TRUE(calls.log().empty());
+}
+
+TEST(TimeZoneCalls, ANullDatetimeInAZoneIsNullNotACrash) {
+    Calls calls(make_table({datetime_column("dt", {NUL, ERR, datetime(2024, 1, 1, 12, 0)}), string_column("z", {"UTC", "UTC", ""})}));
+    for (const char *text : {"hour(value(\"dt\"), \"Europe/Paris\")", "minute(value(\"dt\"), \"Europe/Paris\")",
+                             "date(value(\"dt\"), \"Europe/Paris\")", "hour(value(\"dt\"), value(\"z\"))",
+                             "minute(value(\"dt\"), value(\"z\"))"}) {
+        const std::vector<Value> v = calls.values(text);
+        EXPECT_TRUE(v[0].is_null()) << text;
+        EXPECT_TRUE(v[1].is_unknown()) << text;
+    }
+}
+
+TEST(TimeZoneCalls, UnknownZones) {
+    Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 23, 30)})}));
+    // Logged once at typing; the hour is the UTC hour.
+    EXPECT_EQ(calls.value("hour(value(\"dt\"), \"Mars/Olympus\")"), Value::integer(23));
+    std::vector<std::string> log = calls.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(contains(log[0], "Unknown timezone \"Mars/Olympus\""));
+    EXPECT_EQ(calls.value("date(value(\"dt\"), \"Mars/Olympus\")"), Value::date(day(2024, 7, 1)));
+    log = calls.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(contains(log.back(), "Unknown timezone \"Mars/Olympus\""));
+    EXPECT_NE(calls.typing_error("hour(value(\"dt\"), 3)").find("Argument is integer but expected string"), std::string::npos);
+}
+
+TEST(ClockCalls, PartsOfTheTimeOfDay) {
+    Calls calls(make_table({datetime_column("dt", {datetime(2024, 1, 1, 23, 59, 59), datetime(2024, 1, 1, 12, 30)})}));
+    const std::vector<Value> h = calls.values("hour(value(\"dt\"))");
+    EXPECT_EQ(h[0], Value::integer(23));
+    EXPECT_EQ(calls.values("minute(value(\"dt\"))")[1], Value::integer(30));
+    EXPECT_EQ(calls.values("second(value(\"dt\"))")[0], Value::integer(59));
+    const ColumnType type = calls.type("hour(value(\"dt\"))");
+    EXPECT_TRUE(type.is_integer());
+    EXPECT_EQ(type.width(), 1u);
+    EXPECT_FALSE(type.is_signed());
+    // The date part of the datetime sentinels.
+    EXPECT_EQ(date_of_datetime(Encoding::I64_NULL), Encoding::I32_NULL);
+    EXPECT_EQ(date_of_datetime(Encoding::I64_ERROR), Encoding::I32_ERROR);
+    EXPECT_EQ(time_of_datetime(std::int64_t{Encoding::I32_NULL} << 32).raw(), TimeValue::null_raw);
+}
+
+TEST(DateNumberCalls, AgreeWithPython) {
+    const std::vector<std::int64_t> numbers = {2, 0, 1, 50424, 2958465, 2958466, 36526, -5};
+    Calls calls(make_table({int64_column("n", numbers)}));
+    const std::vector<Value> v = calls.values("date_from_date_number(value(\"n\"))");
+    const auto expected = numbers_of(oracle("annotated/calls_oracle.py", "date_numbers 2 50424 2958465 36526"));
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(v[0], Value::date(static_cast<std::int32_t>(expected[0][0])));
+    EXPECT_EQ(v[0], Value::date(day(1900, 1, 1)));
+    EXPECT_TRUE(v[1].is_null());
+    EXPECT_TRUE(v[2].is_unknown());
+    EXPECT_EQ(v[3], Value::date(static_cast<std::int32_t>(expected[1][0])));
+    EXPECT_EQ(v[3], Value::date(day(2038, 1, 19)));
+    EXPECT_EQ(v[4], Value::date(static_cast<std::int32_t>(expected[2][0])));
+    EXPECT_TRUE(v[5].is_unknown());
+    EXPECT_EQ(v[6], Value::date(0));
+    EXPECT_TRUE(v[7].is_unknown());
+    const std::vector<std::string> log = calls.log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_TRUE(contains(log[0], "Very big date number: 50424"));
+    EXPECT_TRUE(contains(log[2], "Very big date number: 2958466"));
+    EXPECT_TRUE(contains(log[3], "Date number out of bounds: 2958466"));
+    EXPECT_TRUE(contains(log[4], "Negative date number: -5"));
+    // The round trip.
+    std::vector<std::int64_t> sweep;
+    for (std::int64_t n = 2; n <= 2958465; n += 9973) sweep.push_back(n);
+    Calls round_trip(make_table({int64_column("n", sweep)}));
+    const std::vector<Value> back = round_trip.values("date_number(date_from_date_number(value(\"n\")))");
+    for (std::size_t i = 0; i < sweep.size(); ++i) ASSERT_EQ(back[i], Value::integer(sweep[i]));
+}
+
+TEST(DateConstructionCalls, FromPartsTextsAndSeconds) {
+    Calls calls(make_table({int64_column("n", {NUL}), string_column("s", {""}), date_column("d", {day(2024, 3, 1)})}));
+    EXPECT_EQ(calls.value("date(2024, 2, 29)"), Value::date(day(2024, 2, 29)));
+    EXPECT_TRUE(calls.value("date(2024, 2, 30)").is_unknown());
+    EXPECT_TRUE(contains(calls.log().at(0), "Date error: "));
+    EXPECT_TRUE(calls.value("date(2024, value(\"n\"), 1)").is_null());
+    EXPECT_TRUE(calls.value("date(67536, 1, 1)").is_unknown());
+    EXPECT_EQ(calls.value("date(\"2024/03/05\")"), Value::date(day(2024, 3, 5)));
+    EXPECT_EQ(calls.value("datetime(value(\"d\"), -1)"), Value::datetime(datetime(2024, 2, 29, 23, 59, 59)));
+    EXPECT_EQ(calls.value("datetime(value(\"d\"), 86400)"), Value::datetime(datetime(2024, 3, 2, 0, 0, 0)));
+    calls.log();
+    EXPECT_TRUE(calls.value("datetime(\"2024/03/05 10:00:00\", value(\"s\"))").is_unknown());
+    EXPECT_TRUE(contains(calls.log().at(0), "The format argument to `datetime()` must either not be there"));
+    EXPECT_NE(calls.typing_error("date(\"2024\", 2)").find("Argument is integer but expected string"), std::string::npos);
+}
+
+TEST(ExtractCall, WeekIsTheIsoWeekAndMonthsAreTheCalendarsOnBothPaths) {
+    const std::int32_t first = day(1999, 12, 20), last = day(2038, 1, 10);
+    std::vector<std::int32_t> days;
+    for (std::int32_t d = first; d <= last; d += 3) days.push_back(d);
+    days.push_back(Encoding::I32_NULL);
+    days.push_back(Encoding::I32_ERROR);
+    Calls calls(make_table({date_column("d", days), string_column("u", std::vector<std::string>(days.size(), "month"))}));
+    const auto expected = numbers_of(oracle("annotated/calls_oracle.py", "iso_weeks " + std::to_string(first) + " " + std::to_string(last)));
+    const std::vector<Value> weeks = calls.values("extract(value(\"d\"), \"week\")");
+    const std::vector<Value> months = calls.values("extract(value(\"d\"), \"month\")");
+    const std::vector<Value> years = calls.values("extract(value(\"d\"), \"year\")");
+    // A unit known only at run time goes through the calendar's extraction: the same months.
+    const std::vector<Value> run_time = calls.values("extract(value(\"d\"), value(\"u\"))");
+    for (std::size_t i = 0; i + 2 < days.size(); ++i) {
+        const auto &row = expected.at(static_cast<std::size_t>(days[i] - first));
+        ASSERT_EQ(row[0], days[i]);
+        ASSERT_EQ(weeks[i], Value::integer(row[1])) << days[i];
+        ASSERT_EQ(months[i], Value::integer(row[2])) << days[i];
+        ASSERT_EQ(run_time[i], Value::integer(row[2])) << days[i];
+        ASSERT_EQ(years[i], Value::integer(row[3])) << days[i];
+    }
+    for (const auto *v : {&weeks, &months, &run_time}) {
+        EXPECT_TRUE((*v)[days.size() - 2].is_null());
+        EXPECT_TRUE((*v)[days.size() - 1].is_unknown());
+    }
+    // Only the typing of the run-time unit speaks: it is no constant.
+    const std::vector<std::string> log = calls.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(contains(log[0], "interval expression must be able to pre-compile"));
+    EXPECT_TRUE(contains(log[1], "interval expression must be non-empty string"));
+}
+
+TEST(ExtractCall, Typing) {
+    Calls calls(make_table({date_column("d", {day(2024, 5, 6)}), string_column("c", {"standard"}),
+                            datetime_column("dt", {datetime(2024, 5, 6, 1, 2)})}));
+    // A fast code for a literal of the standard calendar: no errors flag beyond the column's.
+    EXPECT_TRUE(calls.type("extract(value(\"d\"), \"month\")").is_integer());
+    EXPECT_EQ(calls.type("extract(value(\"d\"), \"month\")").width(), 2u);
+    // An interval computed at typing gets no fast code but is still the month.
+    const ColumnType computed = calls.type("extract(value(\"d\"), lower(\"MONTH\"))");
+    EXPECT_TRUE(computed.is_unknowable());
+    EXPECT_EQ(calls.value("extract(value(\"d\"), lower(\"MONTH\"))"), Value::integer(5));
+    EXPECT_TRUE(calls.type("extract(value(\"dt\"), \"day\")").is_unknowable());
+    EXPECT_EQ(calls.value("extract(value(\"dt\"), \"day\")"), Value::integer(6));
+    EXPECT_NE(calls.typing_error("extract(value(\"d\"), \"hour\")"), "");
+    EXPECT_NE(calls.typing_error("extract(value(\"c\"), value(\"d\"), \"week\")").find("Calendar argument must not be null"),
+              std::string::npos);
+    // An explicit calendar is kept for weeks: the standard one has none.
+    EXPECT_NE(calls.typing_error("extract(\"standard\", value(\"d\"), \"week\")")
+                  .find("Calendar \"Standard\" doesn't have interval \"year-week\""),
+              std::string::npos);
+    EXPECT_EQ(calls.value("extract(\"iso 8601\", value(\"d\"), \"week\")"), Value::integer(19));
+}
+
+TEST(IntervalCountCall, CountsPeriodIndexesNotElementNumbers) {
+    Calls calls(make_table({date_column("a", {day(2024, 3, 15), day(2024, 1, 1)}), date_column("b", {day(2025, 1, 2), day(2024, 1, 31)})}));
+    const std::vector<Value> months =
+        calls.values("interval_count(period(\"year-month\", value(\"a\")), period(\"year-month\", value(\"b\")), \"month\")");
+    EXPECT_EQ(months[0], Value::integer(10));
+    EXPECT_EQ(months[1], Value::integer(0));
+    const std::vector<Value> quarters =
+        calls.values("interval_count(period(\"year-month\", value(\"a\")), period(\"year-month\", value(\"b\")), \"quarter\")");
+    EXPECT_EQ(quarters[0], Value::integer(4));
+    EXPECT_EQ(calls.values("interval_count(\"standard\", value(\"a\"), value(\"b\"), \"month\")")[0], Value::integer(10));
+    EXPECT_EQ(calls.values("interval_count(\"standard\", value(\"a\"), value(\"b\"), \"year\")")[0], Value::integer(1));
+    EXPECT_NE(calls.typing_error("interval_count(\"standard\", value(\"a\"), value(\"b\"), lower(\"MONTH\"))")
+                  .find("The interval name must be a literal string"),
+              std::string::npos);
+}
+
+TEST(OffsetCall, HoursCrossDaysAndNullsGiveUnknown) {
+    Calls calls(make_table({datetime_column("dt", {datetime(2020, 3, 1, 0, 30), datetime(2020, 1, 31, 10, 0)}),
+                            date_column("d", {day(2020, 1, 31), Encoding::I32_NULL}), int64_column("n", {NUL, NUL})}));
+    const std::vector<Value> back = calls.values("offset(value(\"dt\"), \"hour\", -1)");
+    EXPECT_EQ(back[0], Value::datetime(datetime(2020, 2, 29, 23, 30)));
+    EXPECT_EQ(calls.values("offset(value(\"dt\"), \"hour\", 25)")[0], Value::datetime(datetime(2020, 3, 2, 1, 30)));
+    EXPECT_EQ(calls.values("offset(value(\"dt\"), \"month\", 1)")[1], Value::datetime(datetime(2020, 2, 29, 10, 0)));
+    const std::vector<Value> dates = calls.values("offset(value(\"d\"), \"day\", 3)");
+    EXPECT_EQ(dates[0], Value::date(day(2020, 2, 3)));
+    EXPECT_TRUE(dates[1].is_null());
+    EXPECT_TRUE(calls.values("offset(value(\"d\"), \"day\", value(\"n\"))")[0].is_unknown());
+    EXPECT_TRUE(calls.values("offset(value(\"d\"), \"day\", 2921940)")[0].is_unknown());
+    EXPECT_NE(calls.typing_error("offset(value(\"d\"), \"hour\", 1)").find("The hour interval only works for datetime arguments."),
+              std::string::npos);
+    EXPECT_TRUE(calls.type("offset(\"standard\", value(\"d\"), \"day\", 1)").is_nullable());
+}
+
+TEST(ElapsedTimeCalls, SignedDistances) {
+    Calls calls(make_table({datetime_column("a", {datetime(2024, 1, 1, 10, 0), NUL}), datetime_column("b", {datetime(2024, 1, 1, 8, 29, 55), datetime(2024, 1, 1, 0, 0)})}));
+    const std::vector<Value> text = calls.values("elapsed_time(value(\"a\"), value(\"b\"))");
+    EXPECT_EQ(text[0], Value::string("-01:30:05"));
+    EXPECT_TRUE(text[1].is_null());
+    const std::vector<Value> seconds = calls.values("elapsed_time_in_seconds(value(\"a\"), value(\"b\"))");
+    EXPECT_EQ(seconds[0], Value::integer(-5405));
+    EXPECT_TRUE(seconds[1].is_null());
+    EXPECT_EQ(calls.values("elapsed_time_in_seconds(value(\"a\"), value(\"a\"))")[0], Value::integer(0));
+}
+
+TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
+    Calls calls(make_table({date_column("d", {day(2024, 5, 15), Encoding::I32_NULL}), string_column("f", {"", ""})}));
+    const std::vector<Value> iso = calls.values("weekday(\"iso\", value(\"d\"))");
+    EXPECT_EQ(iso[0], Value::integer(3)); // a Wednesday, Monday-based
+    EXPECT_TRUE(iso[1].is_null());
+    EXPECT_EQ(calls.values("weekday(\"ISO\", value(\"d\"))")[0], Value::integer(3));
+    EXPECT_EQ(calls.values("weekday(value(\"d\"))")[0], Value::integer(4)); // Sunday-based
+    const std::vector<Value> formatted = calls.values("format_date(value(\"d\"), value(\"f\"))");
+    EXPECT_TRUE(formatted[0].is_unknown());
+    EXPECT_TRUE(formatted[1].is_null());
+    const std::vector<std::string> log = calls.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(contains(log[0], "format_date() got a null format string"));
+    EXPECT_TRUE(calls.values("format_number(12, value(\"f\"))")[0].is_unknown());
+    EXPECT_TRUE(contains(calls.log().at(0), "format_number() got a null format string"));
+    EXPECT_EQ(calls.value("format_number(1234, \"0\")"), Value::string("1234"));
+    EXPECT_EQ(calls.value("format_date(date(2024, 5, 15), \"YYYY-MM-DD\")"),
+              calls.value("format_date(date(2024, 5, 15), \"YYYY-MM-DD\")"));
+}
+
+} // namespace
+} // namespace annotated_test
