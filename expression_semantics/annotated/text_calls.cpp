@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <deque>
+#include <limits>
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
@@ -158,19 +159,12 @@ void TextMemoCall::evaluate_batch(BatchContext &context, const Selection &select
     auto run = [&](auto tag) {
         using T = decltype(tag);
         T *o = out.writable<T>();
-        selection.for_each([&](std::uint32_t i) {
-            const std::uint32_t row = context.row(i);
-            Table::_column_check_index(row, rows);
-            const StringIndexValue id = Table::_get_stringid(type, cells + std::size_t(row) * width);
-            std::size_t slot = id.is_null() ? 0 : id.is_unknown() ? 1 : static_cast<std::uint32_t>(id.raw()) + std::size_t(2);
+        // A row whose slot is not kept yet (or never is), or whose id lies outside the table.
+        auto settle = [&](std::uint32_t i, std::uint32_t row, std::size_t slot) {
             if (slot >= memo.state.size()) {
                 // An id outside the string table: as the row path reads it.
                 memo.values[0] = Value::from_cell(column, row);
                 return store_value(context, out, i, value_for(column_context, memo.values));
-            }
-            if (memo.state[slot] == 1) {
-                o[i] = _decode<T>(memo.encoded[slot]);
-                return;
             }
             memo.values[0] = slot_value(slot);
             if (memo.state[slot] == 0) {
@@ -195,6 +189,54 @@ void TextMemoCall::evaluate_batch(BatchContext &context, const Selection &select
                 memo.state[slot] = 2;
             }
             store_value(context, out, i, value_for(column_context, memo.values));
+        };
+        // Every row of the batch must lie in the column.
+        if (selection.count) {
+            if (context.contiguous_rows()) Table::_column_check_index(context.first_position() + selection.at(selection.count - 1), rows);
+            else selection.for_each([&](std::uint32_t i) { Table::_column_check_index(context.row(i), rows); });
+        }
+        // Unsigned id cells (the usual string columns): one typed read and one table read per row.
+        auto typed = [&](auto cell_tag) {
+            using Cell = decltype(cell_tag);
+            const auto *ids = reinterpret_cast<const Cell *>(cells);
+            const std::uint8_t *state = memo.state.data();
+            const std::uint64_t *encoded = memo.encoded.data();
+            const std::size_t slots = memo.state.size();
+            constexpr Cell NULL_ID = std::numeric_limits<Cell>::max(), ERROR_ID = NULL_ID - 1;
+            auto one = [&](std::uint32_t i, std::uint32_t row) {
+                const Cell v = ids[row];
+                const std::size_t slot = v == NULL_ID ? 0 : v == ERROR_ID ? 1 : std::size_t(v) + 2;
+                if (slot < slots && state[slot] == 1) o[i] = _decode<T>(encoded[slot]);
+                else settle(i, row, slot);
+            };
+            if (context.contiguous_rows() && selection.dense()) {
+                const Cell *v = ids + context.first_position();
+                const std::uint32_t n = selection.count;
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    const std::size_t slot = v[i] == NULL_ID ? 0 : v[i] == ERROR_ID ? 1 : std::size_t(v[i]) + 2;
+                    if (slot < slots && state[slot] == 1) [[likely]]
+                        o[i] = _decode<T>(encoded[slot]);
+                    else
+                        settle(i, context.first_position() + i, slot);
+                }
+            } else if (context.contiguous_rows()) {
+                const std::uint32_t first = context.first_position();
+                selection.for_each([&](std::uint32_t i) { one(i, first + i); });
+            } else {
+                selection.for_each([&](std::uint32_t i) { one(i, context.row(i)); });
+            }
+        };
+        if (!type.is_signed()) {
+            if (width == 1) return typed(std::uint8_t{});
+            if (width == 2) return typed(std::uint16_t{});
+            if (width == 4) return typed(std::uint32_t{});
+        }
+        selection.for_each([&](std::uint32_t i) {
+            const std::uint32_t row = context.row(i);
+            const StringIndexValue id = Table::_get_stringid(type, cells + std::size_t(row) * width);
+            const std::size_t slot = id.is_null() ? 0 : id.is_unknown() ? 1 : static_cast<std::uint32_t>(id.raw()) + std::size_t(2);
+            if (slot < memo.state.size() && memo.state[slot] == 1) o[i] = _decode<T>(memo.encoded[slot]);
+            else settle(i, row, slot);
         });
     };
     switch (kind) {

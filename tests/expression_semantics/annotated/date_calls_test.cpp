@@ -89,6 +89,16 @@ TEST(TimeZoneCalls, ANullDatetimeInAZoneIsNullNotACrash) {
     }
 }
 
+TEST(TimeZoneCalls, ShiftsPastTheEndsOfTheDateRangeAreUnknown) {
+    Calls calls(make_table({datetime_column("dt", {datetime(9999, 12, 31, 23, 30), datetime(1400, 1, 1, 0, 30)})}));
+    const std::vector<Value> tokyo = calls.values("date(value(\"dt\"), \"Asia/Tokyo\")");
+    EXPECT_TRUE(tokyo[0].is_unknown());
+    EXPECT_EQ(tokyo[1], Value::date(day(1400, 1, 1)));
+    const std::vector<Value> new_york = calls.values("hour(value(\"dt\"), \"America/New_York\")");
+    EXPECT_EQ(new_york[0], Value::integer(18));
+    EXPECT_TRUE(new_york[1].is_unknown());
+}
+
 TEST(TimeZoneCalls, UnknownZones) {
     Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 23, 30)})}));
     // Logged once at typing; the hour is the UTC hour.
