@@ -65,16 +65,21 @@ TEST(TimeZoneCalls, DateHourAndMinuteInAZoneAgreeWithZoneinfo) {
 
 TEST(TimeZoneCalls, AZoneNamedByAColumnAndTheDefaultZone) {
     // Pinned default zone for the empty and the null zone name.
-    std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Tokyo"));
+    struct PinnedDefaultZone {
+        std::unique_ptr<icu::TimeZone> saved{icu::TimeZone::createDefault()};
+        PinnedDefaultZone() { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Tokyo")); }
+        ~PinnedDefaultZone() { icu::TimeZone::setDefault(*saved); }
+    } pinned;
     Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 20, 15), datetime(2024, 7, 1, 20, 15)}),
                             string_column("z", {"Europe/Paris", ""})}));
     const std::vector<Value> hours = calls.values("hour(value(\"dt\"), value(\"z\"))");
     const std::vector<Value> empty_zone = calls.values("hour(value(\"dt\"), \"\")");
-    icu::TimeZone::setDefault(*saved);
+    const std::vector<Value> null_zone_dates = calls.values("date(value(\"dt\"), value(\"z\"))");
     EXPECT_EQ(hours[0], Value::integer(22));
     EXPECT_EQ(hours[1], Value::integer(5)); // Tokyo, UTC+9
     EXPECT_EQ(empty_zone[0], Value::integer(5));
+    EXPECT_EQ(null_zone_dates[0], Value::date(day(2024, 7, 1)));
+    EXPECT_EQ(null_zone_dates[1], Value::date(day(2024, 7, 2))); // a null zone: 05:15 on the 2nd in Tokyo
     EXPECT_TRUE(calls.log().empty());
 }
 
