@@ -232,13 +232,13 @@ private:
     }
     std::uint32_t _counted_size() const { return _released ? _released_size : _values.size(); }
 
-    bool _has_nonzero() const { return _nonzero_minimum != std::numeric_limits<value_type>::max(); }
+    // The extremes start crossed (greatest minimum, least maximum); any stored value, the
+    // greatest integer included, uncrosses them.
+    bool _has_nonzero() const { return _nonzero_minimum <= _nonzero_maximum; }
 
     void _check_extremes() const {
-        VANTREL_ASSERT((_nonzero_minimum == std::numeric_limits<value_type>::max()) ==
-                       (_nonzero_maximum == std::numeric_limits<value_type>::min()));
-        VANTREL_ASSERT(_nonzero_minimum == std::numeric_limits<value_type>::max() ||
-                       _nonzero_minimum <= _nonzero_maximum);
+        VANTREL_ASSERT(_has_nonzero() || (_nonzero_minimum == std::numeric_limits<value_type>::max() &&
+                                          _nonzero_maximum == std::numeric_limits<value_type>::min()));
     }
 
     [[gnu::noinline]] IntegerChunkVectorImplBase *_widen(std::int64_t value) {

@@ -283,6 +283,27 @@ void StringChunkVector::_resolve_pending() const {
     if (_batch.stage.size() < MAX_STAGE_BYTES) _batch.stage.resize(std::min(MAX_STAGE_BYTES, _batch.stage.size() * 2));
 }
 
+std::vector<std::string_view> StringChunkVector::strings_by_index() const {
+    _resolve_pending();
+    std::vector<std::string_view> views;
+    if (_prepared) {
+        // _strings is in release order; the renumbering gives each insertion index its place.
+        VANTREL_ASSERT(_strings.size() == _index_order_vector.size());
+        views.resize(_index_order_vector.size());
+        for (std::size_t i = 0; i < _index_order_vector.size(); ++i)
+            views[i] = _strings[static_cast<std::size_t>(_index_order_vector[i])];
+    } else if (_unique) {
+        views.assign(_strings.begin(), _strings.end());
+    } else {
+        views.resize(static_cast<std::size_t>(_string_total));
+        for (const StoredStringSet &set : _sets)
+            set.for_each([&views](const StoredStringSet::Entry &e) {
+                views[static_cast<std::size_t>(e.value)] = std::string_view(e.text, e.length);
+            });
+    }
+    return views;
+}
+
 std::uint32_t StringChunkVector::string_count() const {
     if (_unique) return boost::numeric_cast<std::uint32_t>(_strings.size());
     if (_prepared) return boost::numeric_cast<std::uint32_t>(_index_order_vector.size());

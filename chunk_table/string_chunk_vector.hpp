@@ -139,6 +139,10 @@ public:
     // The number of stored strings (positive_overflow above 4,294,967,295). In unique mode 0 once
     // release_strings has run, so callers take it first.
     std::uint32_t string_count() const;
+    // Every stored string as a view, at the index the index chunks hold for it (its insertion
+    // index; the chunks are renumbered only when released). The views stay valid until the
+    // strings are released. Readers walk rows through indices() and look the texts up here.
+    std::vector<std::string_view> strings_by_index() const;
     // The first-stored shortest and longest strings ("Assertion failed: _nonempty_shortest_length"
     // when none is stored).
     const char *nonempty_shortest() const;

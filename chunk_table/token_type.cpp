@@ -60,6 +60,30 @@ constexpr Transition TABLE[STATE_COUNT][CLASS_COUNT] = {
 } // namespace
 
 GetTokenTypeResult get_token_type(std::string_view token) {
+    // The canonical forms that most columns hold, without the state machine: an optional minus,
+    // "0" or digits not starting with 0, then nothing, or a point and one or two digits whose
+    // last is not 0. Everything else takes the state machine, which gives these the same answer.
+    const char *p = token.data();
+    const char *end = p + token.size();
+    if (p != end) {
+        const char *digits = p + (*p == '-' ? 1 : 0);
+        const char *q = digits;
+        while (q != end && static_cast<unsigned>(*q - '0') < 10u) ++q;
+        const auto n = static_cast<std::size_t>(q - digits);
+        if (n != 0 && (n == 1 || *digits != '0')) {
+            if (q == end) return {TokenType::TOKEN_INTEGER, 0};
+            if (*q == '.') {
+                const auto m = static_cast<std::size_t>(end - q - 1);
+                if (m == 1 && q[1] >= '1' && q[1] <= '9') return {TokenType::TOKEN_FIXED1, 0};
+                if (m == 2 && static_cast<unsigned>(q[1] - '0') < 10u && q[2] >= '1' && q[2] <= '9')
+                    return {TokenType::TOKEN_FIXED2, 0};
+            }
+        }
+    }
+    return detail::get_token_type_by_states(token);
+}
+
+GetTokenTypeResult detail::get_token_type_by_states(std::string_view token) {
     std::uint8_t state = 0;
     std::uint8_t flags = 0;
     for (const char c : token) {

@@ -40,4 +40,9 @@ struct GetTokenTypeResult {
 
 GetTokenTypeResult get_token_type(std::string_view token);
 
+namespace detail {
+// The state machine alone, without the shortcut of the common canonical forms (for tests).
+GetTokenTypeResult get_token_type_by_states(std::string_view token);
+} // namespace detail
+
 } // namespace Vantrel::ChunkTable

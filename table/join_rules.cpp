@@ -16,7 +16,7 @@ LookupSummary parse_lookup_summary(const std::string &text) {
     if (text == "first") return LookupSummary::first;
     if (text == "last" || text == "any") return LookupSummary::last;
     if (text == "strict") return LookupSummary::strict;
-    throw VantrelError("Lookup resolve-duplicates tag must be 'any', 'first', 'last', or 'strict'");
+    throw VantrelError(LOOKUP_SUMMARY_MESSAGE);
 }
 
 } // namespace Vantrel::Table

@@ -22,14 +22,19 @@ enum class JoinType : std::uint32_t {
 JoinType parse_join_type(const std::string &text);
 
 // How a lookup resolves several lookup rows that match one base key; the numbers are kept and
-// passed by callers. 4 is not a resolution and is never produced.
+// passed by callers.
 enum class LookupSummary : std::uint32_t {
     default_last = 0,   // what internal callers pass; resolves as `last`
     first = 1,          // the first matching lookup row wins
     last = 2,           // the last matching lookup row wins
     strict = 3,         // all matching cells must be equal, else the cell is unknown
+    cross = 4,          // what build operations pass to a join (which ignores it); no word gives it
+                        // and a lookup refuses it
     default_strict = 5, // a lookup without a resolve-duplicates word; resolves as `strict`
 };
+
+inline const std::string LOOKUP_SUMMARY_MESSAGE =
+    "Lookup resolve-duplicates tag must be 'any', 'first', 'last', or 'strict'";
 
 // "first" 1, "last" and "any" 2, "strict" 3, compared exactly. Any other text, "cross" included
 // (it names no resolution a lookup can run), is VantrelError "Lookup resolve-duplicates tag must

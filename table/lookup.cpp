@@ -13,14 +13,6 @@
 
 namespace Vantrel::Table {
 
-LookupSummary parse_lookup_summary(std::string text) {
-    if (text == "first") return LookupSummary::first;
-    if (text == "last" || text == "any") return LookupSummary::last;
-    if (text == "strict") return LookupSummary::strict;
-    if (text == "cross") return LookupSummary::cross;
-    throw VantrelError(LOOKUP_SUMMARY_MESSAGE);
-}
-
 std::uint8_t make_type_info(const ColumnType &type) {
     std::uint8_t out;
     if (type.is_double()) {

@@ -4,6 +4,7 @@
 // requested lookup column, with the base table's row count.
 #pragma once
 
+#include "table/join_rules.hpp"
 #include "table/raw_column.hpp"
 #include "table/table_base.hpp"
 #include "table/working_set.hpp"
@@ -33,27 +34,6 @@ struct LookupRangeKey {
     std::uint32_t lookup_begin_column = 0;
     std::uint32_t lookup_end_column = 0;
 };
-
-// How several lookup rows that match one base key are resolved. The values are part of the
-// interface.
-enum class LookupSummary : std::int32_t {
-    // What internal callers pass: resolved as last.
-    default_last = 0,
-    first = 1,
-    last = 2,
-    // All matching cells must be bitwise equal, else the cell reads as unknown.
-    strict = 3,
-    // A word the parser accepts for other operations; a lookup refuses it.
-    cross = 4,
-    // What request readers use without a resolve-duplicates tag: resolved as strict.
-    default_strict = 5,
-};
-
-// "first", "last", "any" (= last), "strict", "cross", compared exactly; anything else raises
-// VantrelError LOOKUP_SUMMARY_MESSAGE.
-LookupSummary parse_lookup_summary(std::string text);
-inline const std::string LOOKUP_SUMMARY_MESSAGE =
-    "Lookup resolve-duplicates tag must be 'any', 'first', 'last', or 'strict'";
 
 // The key readers' code of a column's cells: 0-3 signed 1, 2, 4, 8 bytes; 4-6 unsigned 1, 2,
 // 4 bytes; 7 double.

@@ -297,3 +297,18 @@ TEST(IntegerChunkVectorImpl, MovingTakesEverything) {
 }
 
 } // namespace
+
+// The greatest integer as the only non-zero value: the extremes must not mistake it for "no
+// value yet".
+TEST(IntegerChunkVector, GreatestIntegerAsTheOnlyValue) {
+    IntegerChunkVector v;
+    v.add(std::numeric_limits<std::int64_t>::max());
+    v.add(0);
+    EXPECT_EQ(v.nonzero_minimum(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(v.nonzero_maximum(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(v.minimum(), 0);
+    EXPECT_EQ(v.maximum(), std::numeric_limits<std::int64_t>::max());
+    IntegerChunkVector empty;
+    EXPECT_EQ(empty.nonzero_minimum(), 0);
+    EXPECT_EQ(empty.nonzero_maximum(), 0);
+}

@@ -359,3 +359,35 @@ TEST(StringChunkVector, PreparationReportsProgressOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The views by index stand at the indices the index chunks hold, before and after the release is
+// prepared, in the shared and the unique mode.
+TEST(StringChunkVector, StringsByIndexFollowTheIndexChunks) {
+    for (bool unique : {false, true}) {
+        StringChunkVector v("en_US", StringOrdering::natural, unique);
+        const std::vector<std::string> rows = unique ? std::vector<std::string>{"pear", "apple", "fig"}
+                                                     : std::vector<std::string>{"pear", "apple", "pear", "fig"};
+        for (const auto &row : rows) v.add(row);
+        v.add_null();
+        for (bool prepare : {false, true}) {
+            if (prepare) v.prepare_release({});
+            const std::vector<std::string_view> views = v.strings_by_index();
+            ASSERT_EQ(views.size(), v.string_count());
+            std::vector<std::string> seen;
+            v.indices().for_all_chunks([&](const void *cells, unsigned n) {
+                for (unsigned i = 0; i < n; ++i) {
+                    const std::int64_t index = static_cast<const std::uint8_t *>(cells)[i];
+                    seen.push_back(index < static_cast<std::int64_t>(views.size()) ? std::string(views[index]) : "<null>");
+                }
+                return true;
+            });
+            std::vector<std::string> expected = rows;
+            expected.push_back("<null>");
+            EXPECT_EQ(seen, expected) << "unique " << unique << " prepared " << prepare;
+        }
+    }
+}
+
+} // namespace

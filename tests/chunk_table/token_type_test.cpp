@@ -80,3 +80,42 @@ TEST(TokenType, ReadsOnlyTheGivenBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// The shortcut of the common forms gives the state machine's answer for every token: random
+// short tokens over the characters that matter, and every token of up to four such characters.
+TEST(TokenType, ShortcutAgreesWithTheStateMachine) {
+    const std::string alphabet = "0123456789-.,eE+ x";
+    auto check = [](const std::string &token) {
+        const GetTokenTypeResult fast = get_token_type(token);
+        const GetTokenTypeResult slow = detail::get_token_type_by_states(token);
+        EXPECT_EQ(static_cast<int>(fast.type), static_cast<int>(slow.type)) << token;
+        EXPECT_EQ(fast.flags, slow.flags) << token;
+    };
+    std::string token;
+    for (std::size_t length = 0; length <= 4; ++length) {
+        std::vector<std::size_t> at(length, 0);
+        for (;;) {
+            token.clear();
+            for (std::size_t i : at) token += alphabet[i];
+            check(token);
+            std::size_t k = 0;
+            while (k < length && ++at[k] == alphabet.size()) at[k++] = 0;
+            if (k == length) break;
+        }
+    }
+    unsigned state = 12345;
+    for (int n = 0; n < 200000; ++n) {
+        token.clear();
+        state = state * 1103515245u + 12345u;
+        const std::size_t length = 1 + (state >> 16) % 12;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            token += alphabet[(state >> 16) % (i == 0 ? alphabet.size() : 12)];
+        }
+        check(token);
+    }
+}
+
+} // namespace

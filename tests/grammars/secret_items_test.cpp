@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Vantrel;
@@ -160,7 +161,16 @@ TEST(DfgSecrets, KeyTextsTellSecretsApart) {
 }
 
 TEST(DfgSecrets, TheItemsAndTheirPlaces) {
-    ASSERT_EQ(DFG::secret_items().size(), 3u);
+    // The three items, each as (tag, attribute, parents).
+    using Item = std::tuple<std::string, std::string, std::vector<std::string>>;
+    std::vector<Item> items;
+    for (const SecretItem &item : DFG::secret_items()) items.emplace_back(item.tag, item.attribute, item.parents);
+    const std::vector<Item> expected = {
+        {"excel-input", "password", {}},
+        {"password", "", {"odbc-input", "odbc-output"}},
+        {"connect-string", "", {}},
+    };
+    EXPECT_EQ(items, expected);
     // A data input alone (the text of an input's cache key) is masked too; a "password" that is no
     // ODBC child and the spreadsheet's other attributes are not secret items.
     SDLTag odbc = tag_of("odbc-input {\n  password \"P\"\n}\n");

@@ -50,14 +50,15 @@ TEST(LookupSummary, ParsedExactlyAndCaseSensitively) {
     const std::pair<const char *, LookupSummary> words[] = {{"first", LookupSummary::first},
                                                             {"last", LookupSummary::last},
                                                             {"any", LookupSummary::last},
-                                                            {"strict", LookupSummary::strict},
-                                                            {"cross", LookupSummary::cross}};
+                                                            {"strict", LookupSummary::strict}};
     for (const auto &[word, summary] : words) EXPECT_EQ(parse_lookup_summary(word), summary) << word;
-    for (const char *word : {"First", "LAST", "", " any", "strict "})
+    // "cross" is a value joins are given, not a resolution a word can ask a lookup for.
+    for (const char *word : {"cross", "First", "LAST", "", " any", "strict "})
         EXPECT_EQ(error_text([&] { parse_lookup_summary(word); }),
                   "Lookup resolve-duplicates tag must be 'any', 'first', 'last', or 'strict'")
             << word;
     EXPECT_EQ(static_cast<int>(LookupSummary::default_last), 0);
+    EXPECT_EQ(static_cast<int>(LookupSummary::cross), 4);
     EXPECT_EQ(static_cast<int>(LookupSummary::default_strict), 5);
 }
 
