@@ -1,6 +1,7 @@
 // Call classes in batch evaluation over a hundred million rows, beside plain loops over the same
 // vectors in the same run, on one thread and on sixteen:
-//   - extract(d, "month") of a date column (the plain loop: the civil month of each day number);
+//   - extract(d, "month") of a date column (the plain loops: the civil month of each day number,
+//     and the month of each day read from a table of days);
 //   - upper(s) of a string column of 50 distinct texts with 1-byte ids (the plain loop: the
 //     upper-case text of each id looked up in a table of 50, the integer work the call comes down
 //     to when its values are kept per string id).
@@ -145,6 +146,18 @@ void BM_ExtractMonth_PlainLoop(benchmark::State &state) {
     run_plain(state, months(), [&](std::uint32_t i) { return std::int64_t{civil_from_days_2000(d[i]).month}; });
 }
 BENCHMARK(BM_ExtractMonth_PlainLoop)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The plain loop at its fastest: the month of each day from a table of the 13880 days.
+void BM_ExtractMonth_PlainTable(benchmark::State &state) {
+    static const std::vector<std::uint8_t> month_of_day = [] {
+        std::vector<std::uint8_t> out(13880);
+        for (int d = 0; d < 13880; ++d) out[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(civil_from_days_2000(d).month);
+        return out;
+    }();
+    const auto &d = days();
+    run_plain(state, months(), [&](std::uint32_t i) { return std::int64_t{month_of_day[static_cast<std::uint32_t>(d[i])]}; });
+}
+BENCHMARK(BM_ExtractMonth_PlainTable)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ExtractMonth_Engine(benchmark::State &state) {
     Prepared &p = prepared("extract(value(\"d\"), \"month\")");
