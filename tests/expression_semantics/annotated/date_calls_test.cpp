@@ -276,6 +276,9 @@ TEST(ElapsedTimeCalls, SignedDistances) {
     EXPECT_EQ(seconds[0], Value::integer(-5405));
     EXPECT_TRUE(seconds[1].is_null());
     EXPECT_EQ(calls.values("elapsed_time_in_seconds(value(\"a\"), value(\"a\"))")[0], Value::integer(0));
+    // Dates and times as texts: the run-time function reads them.
+    EXPECT_EQ(calls.value("elapsed_time(\"2024-01-01\", \"10:00:00\", date(2024, 1, 2), \"11:30:05\")"),
+              Value::string("25:30:05"));
 }
 
 TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
@@ -294,8 +297,17 @@ TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
     EXPECT_TRUE(calls.values("format_number(12, value(\"f\"))")[0].is_unknown());
     EXPECT_TRUE(contains(calls.log().at(0), "format_number() got a null format string"));
     EXPECT_EQ(calls.value("format_number(1234, \"0\")"), Value::string("1234"));
-    EXPECT_EQ(calls.value("format_date(date(2024, 5, 15), \"YYYY-MM-DD\")"),
-              calls.value("format_date(date(2024, 5, 15), \"YYYY-MM-DD\")"));
+    // The calendar form formats with the calendar's date format; an empty one reads as a null
+    // format.
+    EXPECT_EQ(calls.value("format_date(\"standard\", date(2024, 5, 15))"), Value::string("2024/05/15"));
+    calls.env->calendar_manager->lookup(Name("iso 8601")).set_date_format("");
+    calls.log();
+    EXPECT_TRUE(calls.value("format_date(\"iso 8601\", date(2024, 5, 15))").is_unknown());
+    EXPECT_TRUE(contains(calls.log().at(0), "format_date() got a null format string"));
+    calls.env->calendar_manager->lookup(Name("iso 8601")).set_date_format("YYYY-MM-DD");
+    EXPECT_EQ(calls.value("format_date(\"iso 8601\", date(2024, 5, 15))"), Value::string("2024-05-15"));
+    // With a null third argument the calendar's format stands in.
+    EXPECT_EQ(calls.values("format_date(\"iso 8601\", value(\"d\"), value(\"f\"))")[0], Value::string("2024-05-15"));
 }
 
 } // namespace
