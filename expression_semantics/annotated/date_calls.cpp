@@ -94,6 +94,9 @@ Value do_tzshift(const AnnotatedFunctionCall &call, const icu::TimeZone *zone, c
             logger.log_error(VantrelError(call.argument(1)->origin(), "Unknown timezone " + _quote(name)));
         zone = made.get();
     }
+    // A zone that ICU does not know has no offset to shift by: no answer, as the compiled twin
+    // gives (the name was logged).
+    if (is_unknown_time_zone(*zone)) return convert(DateTimeValue::unknown());
     const DateTimeValue datetime = DateTimeValue::from_raw(arguments[0].datetime_value());
     const std::int64_t s = datetime.unix_seconds();
     std::int32_t raw = 0, daylight = 0;

@@ -28,6 +28,8 @@ bool is_unknown_time_zone(const icu::TimeZone &zone);
 // The datetime arguments[0] (read as UTC) shifted into the zone `zone`, or, without one, the zone
 // named by arguments[1] ("Unknown timezone "<name>"" logged at argument 1 for a name ICU does not
 // know); the result is `convert` of the shifted datetime. Whole seconds: milliseconds are dropped.
+// ICU's unknown zone, and a shift past an end of the date range, give `convert` of the unknown
+// datetime.
 Value do_tzshift(const AnnotatedFunctionCall &call, const icu::TimeZone *zone, const Logger &logger,
                  const std::vector<Value> &arguments, const std::function<Value(const DateTimeValue &)> &convert);
 

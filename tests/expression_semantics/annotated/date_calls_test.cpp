@@ -106,12 +106,12 @@ TEST(TimeZoneCalls, ShiftsPastTheEndsOfTheDateRangeAreUnknown) {
 
 TEST(TimeZoneCalls, UnknownZones) {
     Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 23, 30)})}));
-    // Logged once at typing; the hour is the UTC hour.
-    EXPECT_EQ(calls.value("hour(value(\"dt\"), \"Mars/Olympus\")"), Value::integer(23));
+    // Logged once at typing; no hour, where UTC's would be a wrong answer.
+    EXPECT_TRUE(calls.value("hour(value(\"dt\"), \"Mars/Olympus\")").is_unknown());
     std::vector<std::string> log = calls.log();
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(contains(log[0], "Unknown timezone \"Mars/Olympus\""));
-    EXPECT_EQ(calls.value("date(value(\"dt\"), \"Mars/Olympus\")"), Value::date(day(2024, 7, 1)));
+    EXPECT_TRUE(calls.value("date(value(\"dt\"), \"Mars/Olympus\")").is_unknown());
     log = calls.log();
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(contains(log.back(), "Unknown timezone \"Mars/Olympus\""));
