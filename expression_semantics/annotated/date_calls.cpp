@@ -636,23 +636,37 @@ Value AnnotatedOffsetCall::combine_impl(InterpreterCombinerContext &context, con
     if (d.is_null()) return null_result();
     const Logger *logger = context.column->logger;
     const std::string interval = s.string_value();
+    // The run-time offsets let range errors escape (a shift past an end of the date range): here
+    // they are logged and give the unknown number, as any failure met while evaluating.
+    auto guarded = [&](auto shift) -> std::int32_t {
+        try {
+            return shift();
+        } catch (const std::exception &error) {
+            report_error(*context.column, error.what());
+            return Encoding::I32_ERROR;
+        }
+    };
     auto shift_date = [&](std::int32_t date) -> std::int32_t {
         if (s.is_null() || n.is_null()) return Encoding::I32_ERROR;
         const std::int64_t count = n.integer_value();
         if (count < -219145 || count > 2921939) return Encoding::I32_ERROR;
-        if (calendar_to_use())
-            return date_offset_vantrel_calendar(logger, NO_ROW, NO_COLUMN, date, interval.c_str(),
-                                                static_cast<std::int32_t>(count), address_of(*calendar_to_use()));
-        return date_offset_vantrel(logger, NO_ROW, NO_COLUMN, date, interval.c_str(), static_cast<std::int32_t>(count));
+        return guarded([&] {
+            if (calendar_to_use())
+                return date_offset_vantrel_calendar(logger, NO_ROW, NO_COLUMN, date, interval.c_str(),
+                                                    static_cast<std::int32_t>(count), address_of(*calendar_to_use()));
+            return date_offset_vantrel(logger, NO_ROW, NO_COLUMN, date, interval.c_str(), static_cast<std::int32_t>(count));
+        });
     };
     switch (interpretation()) {
     case TypeInterpretation::DATE: return _date(shift_date(d.date_value()));
     case TypeInterpretation::PERIOD: {
         if (s.is_null() || n.is_null() || n.integer_value() < -2147483646 || n.integer_value() > 2147483647)
             return Value::unknown_of(TypeInterpretation::PERIOD, d.calendar());
-        return Value::from_i32(TypeInterpretation::PERIOD,
-                               period_offset_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*d.calendar()), d.period_index(),
-                                                     interval.c_str(), static_cast<std::int32_t>(n.integer_value())),
+        return Value::from_i32(TypeInterpretation::PERIOD, guarded([&] {
+                                   return period_offset_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*d.calendar()),
+                                                                d.period_index(), interval.c_str(),
+                                                                static_cast<std::int32_t>(n.integer_value()));
+                               }),
                                d.calendar());
     }
     case TypeInterpretation::DATETIME: {

@@ -319,24 +319,31 @@ Value AnnotatedPeriodStartEndCall::_evaluate(Context &context, bool start) const
     if (x.is_unknown()) return unknown_result();
     const std::string where = origin().to_string();
     const Logger *logger = column.logger;
-    std::int32_t day;
-    if (x.interpretation() == TypeInterpretation::PERIOD) {
-        const std::uint64_t periods = address_of(*x.calendar());
-        day = start ? period_start_vantrel_pc(logger, where.c_str(), NO_ROW, NO_COLUMN, periods, x.period_index(), interval.c_str())
-                    : period_end_vantrel_pc(logger, where.c_str(), NO_ROW, NO_COLUMN, periods, x.period_index(), interval.c_str());
-    } else {
+    auto bound = [&]() -> std::int32_t {
+        const char *at = where.c_str();
+        const char *word = interval.c_str();
+        if (x.interpretation() == TypeInterpretation::PERIOD) {
+            const std::uint64_t periods = address_of(*x.calendar());
+            return start ? period_start_vantrel_pc(logger, at, NO_ROW, NO_COLUMN, periods, x.period_index(), word)
+                         : period_end_vantrel_pc(logger, at, NO_ROW, NO_COLUMN, periods, x.period_index(), word);
+        }
         const std::int32_t date =
             x.interpretation() == TypeInterpretation::DATE ? x.date_value() : date_of_datetime(x.datetime_value());
         if (Table::Calendar::names_equal(calendar_to_use()->name().text(), "standard"))
-            day = start ? period_start_vantrel(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str())
-                        : period_end_vantrel(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str());
-        else
-            day = start ? period_start_vantrel_calendar(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str(),
-                                                        address_of(*calendar_to_use()))
-                        : period_end_vantrel_calendar(logger, where.c_str(), NO_ROW, NO_COLUMN, date, interval.c_str(),
-                                                      address_of(*calendar_to_use()));
+            return start ? period_start_vantrel(logger, at, NO_ROW, NO_COLUMN, date, word)
+                         : period_end_vantrel(logger, at, NO_ROW, NO_COLUMN, date, word);
+        const std::uint64_t calendar = address_of(*calendar_to_use());
+        return start ? period_start_vantrel_calendar(logger, at, NO_ROW, NO_COLUMN, date, word, calendar)
+                     : period_end_vantrel_calendar(logger, at, NO_ROW, NO_COLUMN, date, word, calendar);
+    };
+    // The run-time functions let range errors escape (a week reaching past an end of the date
+    // range): logged here, the unknown date.
+    try {
+        return Value::from_i32(TypeInterpretation::DATE, bound());
+    } catch (const std::exception &error) {
+        report_error(column, error.what());
+        return unknown_result();
     }
-    return Value::from_i32(TypeInterpretation::DATE, day);
 }
 
 Value AnnotatedPeriodStartCall::evaluate_impl(InterpreterRowContext &context) const { return _evaluate(context, true); }

@@ -4,6 +4,7 @@
 #include "calls_test_support.hpp"
 
 #include "expression_semantics/annotated/date_calls.hpp"
+#include "expression_semantics/runtime/calendar_functions.hpp"
 
 #include <unicode/timezone.h>
 
@@ -265,6 +266,34 @@ TEST(OffsetCall, HoursCrossDaysAndNullsGiveUnknown) {
     EXPECT_NE(calls.typing_error("offset(value(\"d\"), \"hour\", 1)").find("The hour interval only works for datetime arguments."),
               std::string::npos);
     EXPECT_TRUE(calls.type("offset(\"standard\", value(\"d\"), \"day\", 1)").is_nullable());
+}
+
+TEST(OffsetCall, DatetimesAsTheRunTimeTwin) {
+    const std::vector<std::int64_t> stamps = {datetime(2020, 3, 1, 0, 30), datetime(2024, 1, 31, 23, 59, 59),
+                                              datetime(9999, 12, 31, 22, 0), datetime(1400, 1, 1, 0, 10), NUL};
+    const std::vector<std::int64_t> counts = {-25, -1, 0, 1, 25, 1000, -100000};
+    std::vector<std::int64_t> dt, n;
+    for (std::int64_t s : stamps)
+        for (std::int64_t c : counts) {
+            dt.push_back(s);
+            n.push_back(c);
+        }
+    Calls calls(make_table({datetime_column("dt", dt), int64_column("n", n)}));
+    for (const char *interval : {"hour", "minute", "second", "day", "week", "month", "quarter", "year"}) {
+        const std::vector<Value> v = calls.values(std::string("offset(value(\"dt\"), \"") + interval + "\", value(\"n\"))");
+        for (std::size_t i = 0; i < dt.size(); ++i) {
+            // The run-time function lets an error escape past the ends of the date range, which
+            // its table entry turns into the unknown value; the call gives unknown.
+            std::int64_t twin = Encoding::I64_ERROR;
+            try {
+                twin = datetime_offset_vantrel(nullptr, NO_ROW, NO_COLUMN, dt[i], interval, static_cast<std::int32_t>(n[i]));
+            } catch (const VantrelError &) {
+            }
+            EXPECT_TRUE(same_value(v[i], Value::from_i64(TypeInterpretation::DATETIME, twin)))
+                << interval << " " << n[i] << " of " << DateTimeValue::from_raw(dt[i]).to_string() << ": "
+                << value_to_string(v[i]) << " against " << value_to_string(Value::from_i64(TypeInterpretation::DATETIME, twin));
+        }
+    }
 }
 
 TEST(ElapsedTimeCalls, SignedDistances) {

@@ -84,6 +84,12 @@ TEST(PeriodStartEndCalls, IntervalsDatesAndPeriods) {
                   .find("The first argument is a period so the interval can't be 'day'"),
               std::string::npos);
     EXPECT_NE(calls.typing_error("period_start(value(\"d\"), \"fortnight\")"), "");
+    // A week reaching past the end of the date range has no last day: unknown, logged.
+    Calls ends(make_table({date_column("d", {day(9999, 12, 31), day(1400, 1, 1)})}));
+    const std::vector<Value> last = ends.values("period_end(value(\"d\"), \"week\")");
+    EXPECT_TRUE(last[0].is_unknown());
+    EXPECT_EQ(ends.values("period_start(value(\"d\"), \"year\")")[1], Value::date(day(1400, 1, 1)));
+    EXPECT_EQ(ends.log().size(), 1u);
 }
 
 TEST(PropertyCalls, ColumnAndTableProperties) {
