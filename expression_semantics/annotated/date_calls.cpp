@@ -743,9 +743,16 @@ Value _formatted(F &&f) {
 
 void AnnotatedFormatDateCall::type_functioncall(AnnotationBaton &baton) {
     _set_string_type(*this, _with(_string_type(), _nullable(*this, 0), true));
-    if (const auto *literal = _literal(*argument(0)))
-        if (literal->value().type() == Expressions::ExpressionValueType::EXPR_STRING)
-            set_calendar(&_calendars(baton.env).lookup(Name(literal->value().string_value())));
+    // A calendar argument must be known at typing: a literal, or a string computed without rows
+    // (a calendar read per row would leave the calendar form without a format).
+    const AnnotatedExpression &first = *argument(0);
+    if (first.type().is_string()) {
+        const auto *literal = _literal(first);
+        const Name name = literal && literal->value().type() == Expressions::ExpressionValueType::EXPR_STRING
+                              ? Name(literal->value().string_value())
+                              : constant_string_argument(baton, *this, first, "calendar");
+        set_calendar(&_calendars(baton.env).lookup(name));
+    }
 }
 
 Value AnnotatedFormatDateCall::combine_impl(InterpreterCombinerContext &context, const std::vector<Value> &values) const {

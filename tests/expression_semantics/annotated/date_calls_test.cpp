@@ -335,6 +335,11 @@ TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
     EXPECT_TRUE(contains(calls.log().at(0), "format_date() got a null format string"));
     calls.env->calendar_manager->lookup(Name("iso 8601")).set_date_format("YYYY-MM-DD");
     EXPECT_EQ(calls.value("format_date(\"iso 8601\", date(2024, 5, 15))"), Value::string("2024-05-15"));
+    // A calendar named by a column is refused at typing (it would have no format to lend).
+    Calls named(make_table({string_column("c", {"standard"}), date_column("d", {5})}));
+    EXPECT_NE(named.typing_error("format_date(value(\"c\"), value(\"d\"))").find("calendar expression must be able to pre-compile"),
+              std::string::npos);
+    EXPECT_EQ(named.value("format_date(lower(\"STANDARD\"), value(\"d\"))"), Value::string("2000/01/06"));
     // With a null third argument the calendar's format stands in.
     EXPECT_EQ(calls.values("format_date(\"iso 8601\", value(\"d\"), value(\"f\"))")[0], Value::string("2024-05-15"));
 }
