@@ -90,6 +90,56 @@ TEST(SecretItems, TheReplacementSeesTheSecretText) {
               "a db-password=\"***\" {\n  b password=\"***\" user=\"u\"\n}\n");
 }
 
+// A list read with `SecretParents::any` counts an item under any parent (its parents only say
+// where a grammar reads it); `SecretComments::dropped` leaves every comment out of the copy.
+TEST(SecretItems, AnyParentAndCommentsDropped) {
+    const std::vector<SecretItem> items = {{"pin", "", {"card"}}, {"login", "token", {"session"}}};
+    SDLTag tag = tag_of("# before root\n"
+                        "root {\n"
+                        "  card {\n"
+                        "    pin \"1111\"\n"
+                        "  }\n"
+                        "  # a stray pin\n"
+                        "  pin \"3333\"\n"
+                        "  other {\n"
+                        "    pin 4444\n"
+                        "    # closing\n"
+                        "  }\n"
+                        "  login token=\"t1\"\n"
+                        "}\n");
+    const std::string listed = mask_secrets(tag, secret_test(items), masked_for_log).to_string(0, false);
+    EXPECT_EQ(listed, "# before root\n"
+                      "root {\n"
+                      "  card {\n"
+                      "    pin \"***\"\n"
+                      "  }\n"
+                      "  # a stray pin\n"
+                      "  pin \"3333\"\n"
+                      "  other {\n"
+                      "    pin 4444\n"
+                      "    # closing\n"
+                      "  }\n"
+                      "  login token=\"***\"\n"
+                      "}\n");
+    const SDLTag anywhere =
+        mask_secrets(tag, secret_test(items, SecretParents::any), masked_for_log, SecretComments::dropped);
+    // Written with comments asked for: none are left in the copy.
+    EXPECT_EQ(anywhere.to_string(0, false), "root {\n"
+                                            "  card {\n"
+                                            "    pin \"***\"\n"
+                                            "  }\n"
+                                            "  pin \"***\"\n"
+                                            "  other {\n"
+                                            "    pin \"***\"\n"
+                                            "  }\n"
+                                            "  login token=\"***\"\n"
+                                            "}\n");
+    EXPECT_EQ(anywhere.children()[2].children()[0].values()[0].origin(),
+              tag.children()[2].children()[0].values()[0].origin());
+    // The original keeps its comments.
+    EXPECT_NE(tag.to_string(0, false).find("# closing"), std::string::npos);
+}
+
 // ---- the DFG items
 
 const char *const document_text = "dfg {\n"
