@@ -7,19 +7,9 @@
 //     to when its values are kept per string id).
 // Every run checks the engine's values against the plain loop's; a difference ends it with an
 // error.
-#include "expression_semantics/annotated/annotated_expression_graph.hpp"
-#include "expression_semantics/annotated/evaluation.hpp"
-#include "expressions/expression_parser.hpp"
+#include "bench/expression_semantics/bench_support.hpp"
 #include "table/raw_column.hpp"
-#include "table/raw_table.hpp"
-#include "table/table_info_for_calc_compiler.hpp"
 #include "types/date_value.hpp"
-
-#include <benchmark/benchmark.h>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <cstdint>
 #include <atomic>
@@ -28,21 +18,12 @@
 #include <string>
 #include <vector>
 
-using namespace Vantrel;
-using namespace Vantrel::ExpressionSemantics;
-using namespace Vantrel::ExpressionSemantics::Evaluator;
+using namespace bench_support;
 
 namespace {
 
 constexpr std::uint32_t ROWS = 100'000'000;
 constexpr std::uint32_t TEXTS = 50;
-
-std::uint64_t splitmix64(std::uint64_t &state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 const std::vector<std::int32_t> &days() {
     static const std::vector<std::int32_t> v = [] {
@@ -97,43 +78,12 @@ const Table::RawTable &table() {
     return t;
 }
 
-struct Prepared {
-    explicit Prepared(const char *text)
-        : env(Logger(Logger::Sink()), nullptr, std::string(), nullptr), info(table()), baton(env, &info, specs) {
-        root = add_anonymous_expression(baton, Expressions::parse_expression(text));
-        baton.g.type_check(baton);
-        baton.g.shared_vertices.clear();
-        fold_and_prune(baton.g, baton);
-        baton.g.finalize();
-    }
-    ExpressionSemantics::Env env;
-    Table::TableInfoForCalcCompiler info;
-    std::vector<SideTableSpecification> specs;
-    AnnotationBaton baton;
-    Vertex root = NO_VERTEX;
-};
-
-Prepared &prepared(const char *text) {
-    static std::vector<std::unique_ptr<Prepared>> all;
+PreparedExpression &prepared(const char *text) {
+    static std::vector<std::unique_ptr<PreparedExpression>> all;
     for (auto &p : all)
-        if (p->baton.g.node(p->root)->expression().to_string() == Expressions::parse_expression(text).to_string()) return *p;
-    all.push_back(std::make_unique<Prepared>(text));
+        if (p->node().expression().to_string() == Expressions::parse_expression(text).to_string()) return *p;
+    all.push_back(std::make_unique<PreparedExpression>(table(), text));
     return *all.back();
-}
-
-template <class Out, class F>
-void run_plain(benchmark::State &state, std::vector<Out> &out, F f) {
-    out.assign(ROWS, Out());
-    oneapi::tbb::task_arena arena(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        arena.execute([&] {
-            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::uint32_t>(0, ROWS, 1 << 16),
-                                      [&](const oneapi::tbb::blocked_range<std::uint32_t> &r) {
-                                          for (std::uint32_t i = r.begin(); i < r.end(); ++i) out[i] = f(i);
-                                      });
-        });
-        benchmark::DoNotOptimize(out.data());
-    }
 }
 
 std::vector<std::int64_t> &months() {
@@ -143,7 +93,7 @@ std::vector<std::int64_t> &months() {
 
 void BM_ExtractMonth_PlainLoop(benchmark::State &state) {
     const auto &d = days();
-    run_plain(state, months(), [&](std::uint32_t i) { return std::int64_t{civil_from_days_2000(d[i]).month}; });
+    run_plain_loop(state, ROWS, months(), [&](std::uint32_t i) { return std::int64_t{civil_from_days_2000(d[i]).month}; });
 }
 BENCHMARK(BM_ExtractMonth_PlainLoop)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -155,16 +105,16 @@ void BM_ExtractMonth_PlainTable(benchmark::State &state) {
         return out;
     }();
     const auto &d = days();
-    run_plain(state, months(), [&](std::uint32_t i) { return std::int64_t{month_of_day[static_cast<std::uint32_t>(d[i])]}; });
+    run_plain_loop(state, ROWS, months(), [&](std::uint32_t i) { return std::int64_t{month_of_day[static_cast<std::uint32_t>(d[i])]}; });
 }
 BENCHMARK(BM_ExtractMonth_PlainTable)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ExtractMonth_Engine(benchmark::State &state) {
-    Prepared &p = prepared("extract(value(\"d\"), \"month\")");
+    PreparedExpression &p = prepared("extract(value(\"d\"), \"month\")");
     p.env.max_threads = static_cast<std::uint64_t>(state.range(0));
     std::vector<std::int64_t> &out = months();
     out.assign(ROWS, 0);
-    const AnnotatedExpression &root = *p.baton.g.node(p.root);
+    const AnnotatedExpression &root = p.node();
     RowRangeJob job{p.env, table(), p.baton.g, root, nullptr, nullptr, {}, out.data()};
     for (auto _ : state) {
         evaluate_rows(job, [](BatchContext &, std::uint32_t, std::uint32_t, const BatchVector &) {});
@@ -185,16 +135,16 @@ void BM_Upper_PlainLoop(benchmark::State &state) {
     std::vector<const char *> upper_table;
     for (const std::string &t : texts(true)) upper_table.push_back(t.c_str());
     const auto &s = ids();
-    run_plain(state, uppers(), [&](std::uint32_t i) { return upper_table[s[i]]; });
+    run_plain_loop(state, ROWS, uppers(), [&](std::uint32_t i) { return upper_table[s[i]]; });
 }
 BENCHMARK(BM_Upper_PlainLoop)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Upper_Engine(benchmark::State &state) {
-    Prepared &p = prepared("upper(value(\"s\"))");
+    PreparedExpression &p = prepared("upper(value(\"s\"))");
     p.env.max_threads = static_cast<std::uint64_t>(state.range(0));
     std::vector<const char *> &out = uppers();
     out.assign(ROWS, nullptr);
-    const AnnotatedExpression &root = *p.baton.g.node(p.root);
+    const AnnotatedExpression &root = p.node();
     RowRangeJob job{p.env, table(), p.baton.g, root, nullptr, nullptr, {}, nullptr};
     // The texts of a batch live as long as the batch: the sink takes the pointers, as a string
     // column filler takes its values.

@@ -4,12 +4,10 @@
 #pragma once
 
 #include "annotated_test_support.hpp"
+#include "tests/expression_semantics/oracle_script.hpp"
 
 #include "types/date_value.hpp"
 #include "types/datetime_value.hpp"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace annotated_test {
 
@@ -96,23 +94,7 @@ inline bool contains(const std::string &text, const std::string &part) { return 
 
 // The lines the oracle script prints for the arguments (tests/expression_semantics/<script>).
 inline std::vector<std::string> oracle(const std::string &script, const std::string &arguments) {
-    const char *python = std::getenv("PYTHON3");
-    const std::string command = std::string(python && *python ? python : "python3") + " " + VANTREL_SOURCE_DIR +
-                                "/tests/expression_semantics/" + script + " " + arguments;
-    std::vector<std::string> lines;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    std::string line;
-    char buffer[65536];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (line.empty() || line.back() != '\n') continue;
-        line.pop_back();
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return lines;
+    return expression_semantics_test::oracle_script_lines(script, arguments);
 }
 
 } // namespace annotated_test

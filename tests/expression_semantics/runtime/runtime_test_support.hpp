@@ -5,6 +5,7 @@
 #include "expression_semantics/runtime/runtime_values.hpp"
 
 #include "table/calendar/calendar.hpp"
+#include "tests/expression_semantics/oracle_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,23 +50,7 @@ inline std::string text_of(const char *text) {
 
 // The lines the oracle prints for the arguments.
 inline std::vector<std::string> oracle_lines(const std::string &arguments) {
-    const char *python = std::getenv("PYTHON3");
-    const std::string command = std::string(python && *python ? python : "python3") + " " + VANTREL_SOURCE_DIR +
-                                "/tests/expression_semantics/runtime/runtime_oracle.py " + arguments;
-    std::vector<std::string> lines;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    std::string line;
-    char buffer[65536];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (line.empty() || line.back() != '\n') continue;
-        line.pop_back();
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return lines;
+    return expression_semantics_test::oracle_script_lines("runtime/runtime_oracle.py", arguments);
 }
 
 // The oracle's lines as rows of integers.
