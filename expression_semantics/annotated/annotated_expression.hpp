@@ -22,6 +22,7 @@
 #include "expressions/expression.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,6 +246,18 @@ public:
     // Logs a VantrelError at the call's origin through the context's logger.
     void warn(InterpreterColumnContext &context, const std::string &message) const;
     void report_error(InterpreterColumnContext &context, const std::string &message) const;
+    // The result of `compute`, or `failed` after logging the error when it throws: for the
+    // run-time functions that let range errors escape (a shift past an end of the date range, a
+    // word that names no interval), which one row's value must not turn into a failed request.
+    template <class Compute, class Result>
+    Result reporting_failures(InterpreterColumnContext &context, Compute &&compute, Result failed) const {
+        try {
+            return compute();
+        } catch (const std::exception &error) {
+            report_error(context, error.what());
+            return failed;
+        }
+    }
 
 protected:
     // Evaluates every argument in the row context, in order, and applies the argument rule.

@@ -238,12 +238,12 @@ Value AnnotatedDateFromDateNumberCall::combine_impl(InterpreterCombinerContext &
                                                     const std::vector<Value> &values) const {
     const std::int64_t n = values[0].integer_value();
     if (n < 0) {
-        report_error(*context.column, "Negative date number: " + std::to_string(n));
+        report_error(*context.column, "Negative KX date number: " + std::to_string(n));
         return unknown_result();
     }
     if (n == 0) return null_result();
     if (n == 1) return unknown_result();
-    if (n >= 50424) warn(*context.column, "Very big date number: " + std::to_string(n));
+    if (n >= 50424) warn(*context.column, "Very big KX date number: " + std::to_string(n));
     if (n > 2958465) {
         report_error(*context.column, "Date number out of bounds: " + std::to_string(n));
         return unknown_result();
@@ -554,12 +554,15 @@ Value AnnotatedExtractCall::_evaluate(Context &context) const {
     if (unit.is_unknown()) return unknown_result();
     const Logger *logger = column.logger;
     const char *text = unit.string_value().c_str();
-    if (target.interpretation() == TypeInterpretation::PERIOD)
-        return _extracted(*this, period_extract_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*target.calendar()),
-                                                        target.period_index(), text));
-    if (calendar_to_use())
-        return _extracted(*this, date_extract_vantrel_calendar(logger, NO_ROW, NO_COLUMN, day, text, address_of(*calendar_to_use())));
-    return _extracted(*this, date_extract_vantrel(logger, NO_ROW, NO_COLUMN, day, text));
+    // A unit that names no element of the calendar raises in the run-time extraction: logged,
+    // the unknown value of this row.
+    return _extracted(*this, reporting_failures(column, [&]() -> std::int16_t {
+        if (target.interpretation() == TypeInterpretation::PERIOD)
+            return period_extract_vantrel(logger, NO_ROW, NO_COLUMN, address_of(*target.calendar()), target.period_index(), text);
+        if (calendar_to_use())
+            return date_extract_vantrel_calendar(logger, NO_ROW, NO_COLUMN, day, text, address_of(*calendar_to_use()));
+        return date_extract_vantrel(logger, NO_ROW, NO_COLUMN, day, text);
+    }, EXTRACT_UNKNOWN));
 }
 
 Value AnnotatedExtractCall::evaluate_impl(InterpreterRowContext &context) const { return _evaluate(context); }
@@ -638,14 +641,7 @@ Value AnnotatedOffsetCall::combine_impl(InterpreterCombinerContext &context, con
     const std::string interval = s.string_value();
     // The run-time offsets let range errors escape (a shift past an end of the date range): here
     // they are logged and give the unknown number, as any failure met while evaluating.
-    auto guarded = [&](auto shift) -> std::int32_t {
-        try {
-            return shift();
-        } catch (const std::exception &error) {
-            report_error(*context.column, error.what());
-            return Encoding::I32_ERROR;
-        }
-    };
+    auto guarded = [&](auto shift) -> std::int32_t { return reporting_failures(*context.column, shift, Encoding::I32_ERROR); };
     auto shift_date = [&](std::int32_t date) -> std::int32_t {
         if (s.is_null() || n.is_null()) return Encoding::I32_ERROR;
         const std::int64_t count = n.integer_value();

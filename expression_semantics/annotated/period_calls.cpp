@@ -337,13 +337,8 @@ Value AnnotatedPeriodStartEndCall::_evaluate(Context &context, bool start) const
                      : period_end_vantrel_calendar(logger, at, NO_ROW, NO_COLUMN, date, word, calendar);
     };
     // The run-time functions let range errors escape (a week reaching past an end of the date
-    // range): logged here, the unknown date.
-    try {
-        return Value::from_i32(TypeInterpretation::DATE, bound());
-    } catch (const std::exception &error) {
-        report_error(column, error.what());
-        return unknown_result();
-    }
+    // range): logged, the unknown date.
+    return Value::from_i32(TypeInterpretation::DATE, reporting_failures(column, bound, Encoding::I32_ERROR));
 }
 
 Value AnnotatedPeriodStartCall::evaluate_impl(InterpreterRowContext &context) const { return _evaluate(context, true); }

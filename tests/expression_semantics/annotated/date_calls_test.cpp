@@ -135,6 +135,31 @@ TEST(ClockCalls, PartsOfTheTimeOfDay) {
     EXPECT_EQ(time_of_datetime(std::int64_t{Encoding::I32_NULL} << 32).raw(), TimeValue::null_raw);
 }
 
+TEST(ClockCalls, TimesOfDayFromTheRawCells) {
+    // Time parts of 12:30, of a full day and beyond (a cell no datetime setter writes): the clock
+    // stops at 23:59; a null date half is a null time.
+    const std::int64_t base = std::int64_t{day(2024, 1, 1)} << 32;
+    Calls calls(make_table({datetime_column("dt", {base + 45000000, base + 86400000, base + 90000000,
+                                                   (std::int64_t{Encoding::I32_NULL} << 32) + 5})}));
+    const std::vector<Value> hours = calls.values("hour(value(\"dt\"))");
+    const std::vector<Value> minutes = calls.values("minute(value(\"dt\"))");
+    EXPECT_EQ(hours[0], Value::integer(12));
+    EXPECT_EQ(minutes[0], Value::integer(30));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(hours[i], Value::integer(23)) << i;
+        EXPECT_EQ(minutes[i], Value::integer(59)) << i;
+    }
+    EXPECT_TRUE(hours[3].is_null());
+    EXPECT_TRUE(minutes[3].is_null());
+    const std::vector<Value> dates = calls.values("date(value(\"dt\"))");
+    EXPECT_EQ(dates[1], Value::date(day(2024, 1, 1)));
+    EXPECT_TRUE(dates[3].is_null());
+    // A cell below the lowest datetime whose date half is a day: the date error.
+    EXPECT_EQ(date_of_datetime(Encoding::I64_ERROR + 2), Encoding::I32_ERROR);
+    EXPECT_EQ(time_of_datetime(Encoding::I64_ERROR + 2).raw(), TimeValue::unknown_raw);
+    EXPECT_TRUE(calls.log().empty());
+}
+
 TEST(DateNumberCalls, AgreeWithPython) {
     const std::vector<std::int64_t> numbers = {2, 0, 1, 50424, 2958465, 2958466, 36526, -5};
     Calls calls(make_table({int64_column("n", numbers)}));
@@ -153,10 +178,10 @@ TEST(DateNumberCalls, AgreeWithPython) {
     EXPECT_TRUE(v[7].is_unknown());
     const std::vector<std::string> log = calls.log();
     ASSERT_EQ(log.size(), 5u);
-    EXPECT_TRUE(contains(log[0], "Very big date number: 50424"));
-    EXPECT_TRUE(contains(log[2], "Very big date number: 2958466"));
+    EXPECT_TRUE(contains(log[0], "Very big KX date number: 50424"));
+    EXPECT_TRUE(contains(log[2], "Very big KX date number: 2958466"));
     EXPECT_TRUE(contains(log[3], "Date number out of bounds: 2958466"));
-    EXPECT_TRUE(contains(log[4], "Negative date number: -5"));
+    EXPECT_TRUE(contains(log[4], "Negative KX date number: -5"));
     // The round trip.
     std::vector<std::int64_t> sweep;
     for (std::int64_t n = 2; n <= 2958465; n += 9973) sweep.push_back(n);
@@ -211,6 +236,30 @@ TEST(ExtractCall, WeekIsTheIsoWeekAndMonthsAreTheCalendarsOnBothPaths) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(contains(log[0], "interval expression must be able to pre-compile"));
     EXPECT_TRUE(contains(log[1], "interval expression must be non-empty string"));
+}
+
+TEST(ExtractCall, UnitsKnownOnlyAtRunTime) {
+    // The unit column: a null, a word that names no interval, then day and year_day.
+    Calls calls(make_table({date_column("d", {day(2024, 5, 6), day(2024, 5, 6), Encoding::I32_NULL, day(2024, 12, 31),
+                                              day(2024, 12, 31)}),
+                            datetime_column("dt", {datetime(2024, 5, 6, 23, 59), datetime(2024, 5, 6, 23, 59), NUL,
+                                                   datetime(2024, 12, 31, 23, 59, 59), datetime(2024, 12, 31, 0, 0)}),
+                            string_column("u", {"", "fortnight", "", "day", "year_day"})}));
+    calls.log();
+    for (const char *target : {"d", "dt"}) {
+        const std::vector<Value> v = calls.values(std::string("extract(value(\"") + target + "\"), value(\"u\"))");
+        EXPECT_TRUE(v[0].is_unknown()) << target;
+        EXPECT_TRUE(v[1].is_unknown()) << target; // no -32768
+        EXPECT_TRUE(v[2].is_null()) << target;
+        EXPECT_EQ(v[3], Value::integer(31)) << target;
+        EXPECT_EQ(v[4], Value::integer(366)) << target;
+        std::vector<std::string> log = calls.log();
+        // Typing speaks twice (the unit is no constant); then the null unit and the unknown word,
+        // and nothing for the null date.
+        ASSERT_EQ(log.size(), 4u) << target;
+        EXPECT_TRUE(contains(log[2], "extract() got a null argument")) << log[2];
+        EXPECT_TRUE(contains(log[3], "fortnight")) << log[3];
+    }
 }
 
 TEST(ExtractCall, Typing) {

@@ -203,6 +203,40 @@ TEST(StringAggCall, DistinctTextsOfTheGroup) {
     EXPECT_TRUE(calls.type("string_agg(value(\"s\"))").is_nullable());
 }
 
+TEST(RegularExpressionCalls, ANullTextIsSearchedAsTheEmptyText) {
+    Calls calls(make_table({string_column("t", {"", "ab"})}));
+    for (const char *name : {"regexp", "confluxer_regexp"}) {
+        const std::vector<Value> anything = calls.values(std::string(name) + "(value(\"t\"), \"x*\")");
+        EXPECT_EQ(anything[0], Value::boolean(true)) << name;
+        EXPECT_EQ(anything[1], Value::boolean(true)) << name;
+        const std::vector<Value> letter = calls.values(std::string(name) + "(value(\"t\"), \"a\")");
+        EXPECT_EQ(letter[0], Value::boolean(false)) << name;
+        EXPECT_EQ(letter[1], Value::boolean(true)) << name;
+    }
+    EXPECT_TRUE(calls.log().empty());
+}
+
+TEST(StringCall, NullsAndStringArguments) {
+    Calls calls(make_table({string_column("s", {"x", ""}), int64_column("n", {NUL, 4})}));
+    const std::vector<Value> numbers = calls.values("string(value(\"n\"))");
+    EXPECT_TRUE(numbers[0].is_null());
+    EXPECT_EQ(numbers[1], Value::string("4"));
+    // A string argument passes unchanged, typing included.
+    EXPECT_EQ(calls.type("string(value(\"s\"))"), calls.type("value(\"s\")"));
+    const std::vector<Value> texts = calls.values("string(value(\"s\"))");
+    EXPECT_EQ(texts[0], Value::string("x"));
+    EXPECT_TRUE(texts[1].is_null());
+}
+
+TEST(DmetaphoneCalls, AnEmptyCodeIsNull) {
+    Calls calls(make_table({string_column("s", {"123", "Smith"})}));
+    StringAllocations record;
+    ASSERT_EQ(dmetaphone_primary(&record, "123"), nullptr);
+    const std::vector<Value> codes = calls.values("dmetaphone(value(\"s\"))");
+    EXPECT_TRUE(codes[0].is_null());
+    EXPECT_EQ(shown(codes[1]), shown(dmetaphone_primary(&record, "Smith")));
+}
+
 // upper() that counts its computations.
 class CountingUpperCall : public AnnotatedUpperCall {
 public:
