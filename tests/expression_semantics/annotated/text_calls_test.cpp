@@ -6,6 +6,8 @@
 #include "expression_semantics/annotated/text_calls.hpp"
 #include "expression_semantics/runtime/string_functions.hpp"
 
+#include <functional>
+
 namespace annotated_test {
 namespace {
 
@@ -14,6 +16,7 @@ const std::vector<std::string> TEXTS = {"flaw", "lawn", "é", "e", "", "\xF0\x9D
                                         "  padded\t", "hELLO wORLD", "a/b:c?d"};
 
 std::string shown(const char *text) { return text ? text : "<null>"; }
+const char *text_or_null(const std::string &t) { return t.empty() ? nullptr : t.c_str(); }
 std::string shown(const Value &v) { return v.is_unknown() ? "<unknown>" : v.is_null() ? "<null>" : v.string_value(); }
 
 TEST(TextCallsTwin, TransformsAndLengthsEqualTheRunTimeFunctions) {
@@ -69,6 +72,91 @@ TEST(TextCallsTwin, DistancesCountUtf16UnitsAlsoAgainstANull) {
     // One unit for é, not its two bytes.
     EXPECT_EQ(nulls.value("damerau(value(\"n\"), \"é\")"), Value::integer(1));
     EXPECT_EQ(nulls.value("levenshtein(\"\xF0\x9D\x84\x9E\", value(\"n\"))"), Value::integer(2));
+}
+
+TEST(TextCallsTwin, PairsOfTextsEqualTheRunTimeFunctions) {
+    // Every ordered pair of the texts (nulls and characters beyond the BMP included) through the
+    // two-argument text calls and their run-time functions; two null texts alone are the all-null
+    // rule's, and a null delimiter or pad is the call's own logged rule (tested below).
+    std::vector<std::string> a, b;
+    for (const std::string &x : TEXTS)
+        for (const std::string &y : TEXTS) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    Calls calls(make_table({string_column("a", a), string_column("b", b)}));
+    using Twin = std::function<std::string(StringAllocations *, const char *, const char *)>;
+    auto number = [](std::int32_t n) { return std::to_string(n); };
+    struct Case {
+        std::string text;
+        Twin twin;
+        bool texts_alone = true; // the call has no argument but the two texts
+        bool second_null_is_logged = false;
+    };
+    const std::vector<Case> cases = {
+        {"index(value(\"a\"), value(\"b\"))", [&](StringAllocations *, const char *x, const char *y) { return number(index_of(x, y)); }},
+        {"rindex(value(\"a\"), value(\"b\"))", [&](StringAllocations *, const char *x, const char *y) { return number(rindex_of(x, y)); }},
+        {"token_count(value(\"a\"), value(\"b\"))",
+         [&](StringAllocations *, const char *x, const char *y) { return number(token_count(x, y)); }, true, true},
+        {"ltrim(value(\"a\"), value(\"b\"))", [](StringAllocations *r, const char *x, const char *y) { return shown(ltrim(r, x, y)); }},
+        {"rtrim(value(\"a\"), value(\"b\"))", [](StringAllocations *r, const char *x, const char *y) { return shown(rtrim(r, x, y)); }},
+        {"trim(value(\"a\"), value(\"b\"))", [](StringAllocations *r, const char *x, const char *y) { return shown(trim(r, x, y)); }},
+        {"replace(value(\"a\"), value(\"b\"), \"\xF0\x9D\x84\x9E\")",
+         [](StringAllocations *r, const char *x, const char *y) { return shown(replace(r, x, y, "\xF0\x9D\x84\x9E")); }, false},
+        {"translate(value(\"a\"), value(\"b\"), \"x\xC3\xA9\")",
+         [](StringAllocations *r, const char *x, const char *y) { return shown(translate(r, x, y, "x\xC3\xA9")); }, false},
+        {"lpad(value(\"a\"), 9, value(\"b\"))",
+         [](StringAllocations *r, const char *x, const char *y) { return shown(lpad(r, x, 9, y)); }, false, true},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Value> v = calls.values(c.text);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const bool all_null = a[i].empty() && b[i].empty() && c.texts_alone;
+            if (all_null || (b[i].empty() && c.second_null_is_logged)) {
+                EXPECT_TRUE(all_null ? v[i].is_null() : v[i].is_unknown()) << c.text << " of \"" << a[i] << "\"";
+                continue;
+            }
+            StringAllocations record;
+            const std::string got = v[i].interpretation() == TypeInterpretation::INTEGER && !v[i].is_special()
+                                        ? std::to_string(v[i].integer_value())
+                                        : shown(v[i]);
+            EXPECT_EQ(got, c.twin(&record, text_or_null(a[i]), text_or_null(b[i])))
+                << c.text << " of \"" << a[i] << "\", \"" << b[i] << "\"";
+        }
+    }
+}
+
+TEST(TextCallsTwin, OneTextCallsEqualTheRunTimeFunctions) {
+    Calls calls(make_table({string_column("t", TEXTS)}));
+    using Twin = std::function<const char *(StringAllocations *, const char *)>;
+    // A call of the text alone is null for the null text (the all-null rule); with further
+    // arguments the run-time function decides.
+    struct Case {
+        std::string text;
+        Twin twin;
+        bool text_alone = false;
+    };
+    const std::vector<Case> cases = {
+        {"reverse(value(\"t\"))", [](StringAllocations *r, const char *t) { return reverse(r, t); }, true},
+        {"soundex(value(\"t\"))", [](StringAllocations *r, const char *t) { return soundex(r, t); }, true},
+        {"trim(value(\"t\"))", [](StringAllocations *r, const char *t) { return trim(r, t, nullptr); }, true},
+        {"dmetaphone_alt(value(\"t\"))", [](StringAllocations *r, const char *t) { return dmetaphone_alternate(r, t); }, true},
+        {"substr(value(\"t\"), 2, 3)", [](StringAllocations *r, const char *t) { return substr(r, t, 2, 3); }},
+        {"substr(value(\"t\"), 3)", [](StringAllocations *r, const char *t) { return substr(r, t, 3, -1); }},
+        {"rpad(value(\"t\"), 8, \"\xF0\x90\x90\x80\")", [](StringAllocations *r, const char *t) { return rpad(r, t, 8, "\xF0\x90\x90\x80"); }},
+        {"scan(value(\"t\"), -1)", [](StringAllocations *r, const char *t) { return scan(nullptr, r, t, -1, nullptr, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Value> v = calls.values(c.text);
+        for (std::size_t i = 0; i < TEXTS.size(); ++i) {
+            StringAllocations record;
+            if (TEXTS[i].empty() && c.text_alone) {
+                EXPECT_TRUE(v[i].is_null()) << c.text;
+                continue;
+            }
+            EXPECT_EQ(shown(v[i]), shown(c.twin(&record, text_or_null(TEXTS[i])))) << c.text << " of \"" << TEXTS[i] << "\"";
+        }
+    }
 }
 
 TEST(CharacterCodeCalls, AsciiAndChr) {
