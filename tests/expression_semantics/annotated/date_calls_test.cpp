@@ -238,6 +238,40 @@ TEST(ExtractCall, WeekIsTheIsoWeekAndMonthsAreTheCalendarsOnBothPaths) {
     EXPECT_TRUE(contains(log[1], "interval expression must be non-empty string"));
 }
 
+TEST(ExtractCall, LiteralIntervalsEqualTheRunTimeTwinAtTheEndsOfTheDateRange) {
+    // Both ends of the date range, the epoch and the end of the month table, as dates and as
+    // datetimes; each literal interval on both paths against the run-time extraction by word.
+    std::vector<std::int32_t> days = {Encoding::I32_NULL, Encoding::I32_ERROR};
+    for (std::int32_t from : {DateValue::min_days, -10, MONTH_TABLE_DAYS - 10, DateValue::max_days - 9})
+        for (std::int32_t d = from; d < from + 10; ++d) days.push_back(d);
+    std::vector<std::int64_t> stamps;
+    for (std::int32_t d : days)
+        stamps.push_back(d == Encoding::I32_NULL ? NUL : d == Encoding::I32_ERROR ? ERR : (std::int64_t{d} << 32) + 3600000);
+    Calls calls(make_table({date_column("d", days), datetime_column("dt", stamps)}));
+    for (const char *interval : {"year", "half", "tertile", "quarter", "month", "week", "day", "year_day"})
+        for (const char *target : {"d", "dt"}) {
+            const std::vector<Value> v =
+                calls.values(std::string("extract(value(\"") + target + "\"), \"" + interval + "\")");
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                const std::int16_t twin = days[i] == Encoding::I32_ERROR ? EXTRACT_UNKNOWN
+                                                                         : date_extract_vantrel(nullptr, NO_ROW, NO_COLUMN, days[i], interval);
+                const Value expected = twin == EXTRACT_NULL      ? Value::null_of(TypeInterpretation::INTEGER)
+                                       : twin == EXTRACT_UNKNOWN ? Value::unknown_of(TypeInterpretation::INTEGER)
+                                                                 : Value::integer(twin);
+                ASSERT_TRUE(same_value(v[i], expected)) << interval << " of " << target << " " << days[i] << ": "
+                                                        << value_to_string(v[i]) << " against " << value_to_string(expected);
+            }
+        }
+    // And Python's ISO calendar at both ends.
+    const std::vector<Value> weeks = calls.values("extract(value(\"d\"), \"week\")");
+    for (std::size_t block : {2u, 32u}) {
+        const auto iso = numbers_of(oracle("annotated/calls_oracle.py", "iso_weeks " + std::to_string(days[block]) + " " +
+                                                                        std::to_string(days[block + 9])));
+        ASSERT_EQ(iso.size(), 10u);
+        for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(weeks[block + k], Value::integer(iso[k][1])) << days[block + k];
+    }
+}
+
 TEST(ExtractCall, UnitsKnownOnlyAtRunTime) {
     // The unit column: a null, a word that names no interval, then day and year_day.
     Calls calls(make_table({date_column("d", {day(2024, 5, 6), day(2024, 5, 6), Encoding::I32_NULL, day(2024, 12, 31),
