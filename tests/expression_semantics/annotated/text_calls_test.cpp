@@ -13,7 +13,7 @@ namespace {
 
 // Texts with one- to four-byte characters; "" is null.
 const std::vector<std::string> TEXTS = {"flaw", "lawn", "é", "e", "", "\xF0\x9D\x84\x9E clef", "\xF0\x90\x90\x80 Deseret",
-                                        "  padded\t", "hELLO wORLD", "a/b:c?d"};
+                                        "  padded\t", "hELLO wORLD", "a/b:c?d", "\xCE\xA9mega-1.x_~ \xD9\xA3"};
 
 std::string shown(const char *text) { return text ? text : "<null>"; }
 const char *text_or_null(const std::string &t) { return t.empty() ? nullptr : t.c_str(); }
@@ -42,6 +42,8 @@ TEST(TextCallsTwin, TransformsAndLengthsEqualTheRunTimeFunctions) {
     EXPECT_EQ(shown(lower_values[6]), "\xF0\x90\x90\xA8 deseret");
     EXPECT_EQ(shown(filenames[9]), "a_b_c_d");
     EXPECT_EQ(shown(filenames[5]), "___clef"); // a non-alphanumeric character beyond the BMP: two units
+    // Letters and digits of any script and "-", ".", "_", "~" stay.
+    EXPECT_EQ(shown(filenames[10]), "\xCE\xA9mega-1.x_~_\xD9\xA3");
 }
 
 TEST(TextCallsTwin, DistancesCountUtf16UnitsAlsoAgainstANull) {
