@@ -43,6 +43,23 @@ TEST(PeriodCall, FormsAndCalendars) {
     EXPECT_TRUE(calls.values("period(\"year-month\", value(\"t\"), value(\"f\"))")[0].is_unknown());
 }
 
+TEST(PeriodCall, ArgumentRoles) {
+    const std::vector<std::int32_t> days = {day(2024, 3, 15)};
+    Calls calls(make_table({plain_dates("d", days), string_column("t", {"year-month"}), string_column("s", {"03/2024"})}));
+    const std::int32_t march = calls.value("period(\"year-month\", value(\"d\"))").period_index();
+    // A period type computed at typing makes the call new-style.
+    EXPECT_EQ(calls.value("period(lower(\"YEAR-MONTH\"), value(\"d\"))").period_index(), march);
+    // A calendar name, then the period type: the format is the fourth argument.
+    EXPECT_EQ(calls.value("period(\"standard\", \"year-month\", value(\"s\"), \"MM/YYYY\")").period_index(), march);
+    // A first argument that names no period type is the older form's calendar: a call other than
+    // period_calendar (a column's value included), an empty name and a number are refused.
+    for (const auto &[text, message] : std::vector<std::pair<std::string, std::string>>{
+             {"period(value(\"t\"), value(\"d\"))", "Deprecated period calls don't support functions other than period_calendar"},
+             {"period(\"\", value(\"d\"))", "period_calendar expression must be non-empty string"},
+             {"period(3, value(\"d\"))", "Argument is integer but expected period or string"}})
+        EXPECT_NE(calls.typing_error(text).find(message), std::string::npos) << text << ": " << calls.typing_error(text);
+}
+
 TEST(PeriodCall, IsRewiredToValueAndFormatAndRebuiltInTheNewForm) {
     const RawTable table = make_table({plain_dates("d", {day(2024, 3, 15)}), string_column("t", {"2024/05"})});
     auto env = quiet_env();
