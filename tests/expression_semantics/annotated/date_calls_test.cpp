@@ -379,6 +379,63 @@ TEST(OffsetCall, DatetimesAsTheRunTimeTwin) {
     }
 }
 
+TEST(OffsetCall, DatesAndPeriodsAsTheRunTimeTwin) {
+    const std::vector<std::int32_t> starts = {day(2024, 1, 31), day(2024, 2, 29), DateValue::max_days - 40, DateValue::min_days + 3,
+                                              Encoding::I32_NULL};
+    const std::vector<std::int64_t> counts = {-13, -1, 0, 1, 5, 400, NUL};
+    std::vector<std::int32_t> d;
+    std::vector<std::int64_t> n;
+    for (std::int32_t s : starts)
+        for (std::int64_t c : counts) {
+            d.push_back(s);
+            n.push_back(c);
+        }
+    Calls calls(make_table({date_column("d", d), int64_column("n", n)}));
+    // The twin's range errors are its table entry's unknown value.
+    auto twin = [](auto shift) -> std::int32_t {
+        try {
+            return shift();
+        } catch (const VantrelError &) {
+            return Encoding::I32_ERROR;
+        }
+    };
+    for (const char *interval : {"day", "week", "month", "quarter", "half", "year"}) {
+        const std::vector<Value> dates = calls.values(std::string("offset(value(\"d\"), \"") + interval + "\", value(\"n\"))");
+        const std::vector<Value> months = calls.values("period(\"year-month\", value(\"d\"))");
+        const bool by_period = std::string(interval) != "day" && std::string(interval) != "week";
+        const std::vector<Value> periods =
+            by_period ? calls.values(std::string("offset(period(\"year-month\", value(\"d\")), \"") + interval + "\", value(\"n\"))")
+                      : std::vector<Value>();
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            const bool no_count = n[i] == NUL;
+            const std::int32_t date = d[i] == Encoding::I32_NULL ? Encoding::I32_NULL
+                                      : no_count ? Encoding::I32_ERROR
+                                                 : twin([&] {
+                                                       return date_offset_vantrel(nullptr, NO_ROW, NO_COLUMN, d[i], interval,
+                                                                                  static_cast<std::int32_t>(n[i]));
+                                                   });
+            EXPECT_TRUE(same_value(dates[i], Value::from_i32(TypeInterpretation::DATE, date)))
+                << interval << " " << n[i] << " of " << d[i] << ": " << value_to_string(dates[i]);
+            if (!by_period) continue;
+            const Value &month = months[i];
+            std::int32_t period = Encoding::I32_NULL;
+            if (!month.is_null())
+                period = no_count ? Encoding::I32_ERROR : twin([&] {
+                    return period_offset_vantrel(nullptr, NO_ROW, NO_COLUMN, address_of(*month.calendar()), month.period_index(),
+                                                 interval, static_cast<std::int32_t>(n[i]));
+                });
+            EXPECT_TRUE(same_value(periods[i], Value::from_i32(TypeInterpretation::PERIOD, period, month.calendar())))
+                << interval << " " << n[i] << " of the period of " << d[i] << ": " << value_to_string(periods[i]);
+        }
+    }
+    // Months back and forth by index, within the range.
+    const Value january = calls.values("period(\"year-month\", value(\"d\"))")[0];
+    const std::vector<Value> quarters = calls.values("offset(period(\"year-month\", value(\"d\")), \"quarter\", value(\"n\"))");
+    EXPECT_EQ(quarters[0].period_index(), january.period_index() - 39);
+    EXPECT_EQ(quarters[4].period_index(), january.period_index() + 15);
+    EXPECT_EQ(calls.values("offset(value(\"d\"), \"month\", value(\"n\"))")[3], Value::date(day(2024, 2, 29)));
+}
+
 TEST(ElapsedTimeCalls, SignedDistances) {
     Calls calls(make_table({datetime_column("a", {datetime(2024, 1, 1, 10, 0), NUL}), datetime_column("b", {datetime(2024, 1, 1, 8, 29, 55), datetime(2024, 1, 1, 0, 0)})}));
     const std::vector<Value> text = calls.values("elapsed_time(value(\"a\"), value(\"b\"))");
