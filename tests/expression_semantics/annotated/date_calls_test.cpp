@@ -5,6 +5,8 @@
 
 #include "expression_semantics/annotated/date_calls.hpp"
 #include "expression_semantics/runtime/calendar_functions.hpp"
+#include "expression_semantics/runtime/datetime_text_functions.hpp"
+#include "types/numeric_format.hpp"
 
 #include <unicode/timezone.h>
 
@@ -482,6 +484,62 @@ TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
     EXPECT_EQ(named.value("format_date(lower(\"STANDARD\"), value(\"d\"))"), Value::string("2000/01/06"));
     // With a null third argument the calendar's format stands in.
     EXPECT_EQ(calls.values("format_date(\"iso 8601\", value(\"d\"), value(\"f\"))")[0], Value::string("2024-05-15"));
+}
+
+TEST(FormatCalls, DatetimesPeriodsTimesAndNumbersAsTheRunTimeFunctions) {
+    const std::int64_t stamp = datetime(2024, 5, 15, 13, 45, 30);
+    Calls calls(make_table({datetime_column("dt", {stamp, NUL}), date_column("d", {day(2024, 5, 15), Encoding::I32_NULL}),
+                            string_column("f", {"", ""}), string_column("t", {"1:30", ""}),
+                            fixed100_column("x", {-123456, NUL})}));
+    const Env *env = calls.env.get();
+    StringAllocations record;
+    auto text = [](const char *t) { return t ? Value::string(t) : Value::null_of(TypeInterpretation::STRING); };
+    // Datetimes: the default layout, a format, and the calendar form, which formats with the
+    // default layout too; a null format is logged and unknown, a null datetime null.
+    const std::vector<Value> plain = calls.values("format_datetime(value(\"dt\"))");
+    EXPECT_EQ(plain[0], text(format_datetime_vantrel(env, NO_ROW, NO_COLUMN, &record, stamp, nullptr)));
+    EXPECT_TRUE(plain[1].is_null());
+    EXPECT_EQ(calls.values("format_datetime(\"iso 8601\", value(\"dt\"))")[0], plain[0]);
+    EXPECT_EQ(calls.values("format_datetime(value(\"dt\"), \"YYYY-MM-DD HH:mm\")")[0],
+              text(format_datetime_vantrel(env, NO_ROW, NO_COLUMN, &record, stamp, "YYYY-MM-DD HH:mm")));
+    EXPECT_TRUE(calls.log().empty());
+    for (const char *call : {"format_datetime(value(\"dt\"), value(\"f\"))", "format_datetime(\"standard\", value(\"dt\"), value(\"f\"))"}) {
+        const std::vector<Value> v = calls.values(call);
+        EXPECT_TRUE(v[0].is_unknown()) << call;
+        EXPECT_TRUE(v[1].is_null()) << call;
+        const std::vector<std::string> log = calls.log();
+        ASSERT_EQ(log.size(), 1u) << call;
+        EXPECT_TRUE(contains(log[0], "format_datetime() got a null format string")) << call;
+    }
+    EXPECT_NE(calls.typing_error("format_datetime(\"no such calendar\", value(\"dt\"))").find("Calendar lookup error - "),
+              std::string::npos);
+    // Periods: the calendar the period carries, with and without a format.
+    const Value quarter = calls.values("period(\"year-quarter\", value(\"d\"))")[0];
+    const std::uint64_t periods = address_of(*quarter.calendar());
+    const std::vector<Value> formatted = calls.values("format_period(period(\"year-quarter\", value(\"d\")))");
+    EXPECT_EQ(formatted[0], text(format_period_vantrel(env, NO_ROW, NO_COLUMN, &record, periods, quarter.period_index(), nullptr)));
+    EXPECT_TRUE(formatted[1].is_null());
+    const std::vector<Value> null_format = calls.values("format_period(period(\"year-quarter\", value(\"d\")), value(\"f\"))");
+    EXPECT_TRUE(null_format[0].is_unknown());
+    EXPECT_TRUE(null_format[1].is_null());
+    EXPECT_TRUE(contains(calls.log().at(0), "format_period() got a null format string"));
+    // Time texts: a null format reads as the empty one (no message), a null text is null.
+    const std::vector<Value> times = calls.values("format_time(value(\"t\"), \"h:m\")");
+    EXPECT_EQ(times[0], Value::string("1:30:00"));
+    EXPECT_TRUE(times[1].is_null());
+    EXPECT_EQ(calls.values("format_time(value(\"t\"), value(\"f\"))")[0],
+              text(format_time_vantrel(env, NO_ROW, NO_COLUMN, &record, "1:30", "")));
+    EXPECT_TRUE(calls.log().empty());
+    // Numbers: fixed100 and double each through their own formatter; a null format logged and
+    // unknown.
+    const std::vector<Value> numbers = calls.values("format_number(value(\"x\"), \"#,##0.00\")");
+    EXPECT_EQ(numbers[0], Value::string(NumericFormat(env->locale(), "#,##0.00").format(Fixed100Value::from_raw(-123456))));
+    EXPECT_TRUE(numbers[1].is_null());
+    EXPECT_EQ(calls.value("format_number(value(\"x\"), \"0.0\")"), Value::string("-1234.6"));
+    EXPECT_EQ(calls.value("format_number(2.25, \"0.0\")"), Value::string(NumericFormat(env->locale(), "0.0").format(DoubleValue::from_raw(2.25))));
+    EXPECT_TRUE(calls.log().empty());
+    EXPECT_TRUE(calls.value("format_number(value(\"x\"), value(\"f\"))").is_unknown());
+    EXPECT_TRUE(contains(calls.log().at(0), "format_number() got a null format string"));
 }
 
 } // namespace
