@@ -459,6 +459,9 @@ TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
     EXPECT_TRUE(iso[1].is_null());
     EXPECT_EQ(calls.values("weekday(\"ISO\", value(\"d\"))")[0], Value::integer(3));
     EXPECT_EQ(calls.values("weekday(value(\"d\"))")[0], Value::integer(4)); // Sunday-based
+    // A calendar named by a column is not read: the default calendar counts.
+    Calls by_column(make_table({string_column("c", {"iso"}), date_column("d", {day(2024, 5, 15)})}));
+    EXPECT_EQ(by_column.value("weekday(value(\"c\"), value(\"d\"))"), Value::integer(4));
     const std::vector<Value> formatted = calls.values("format_date(value(\"d\"), value(\"f\"))");
     EXPECT_TRUE(formatted[0].is_unknown());
     EXPECT_TRUE(formatted[1].is_null());
