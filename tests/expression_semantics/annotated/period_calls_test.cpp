@@ -100,7 +100,12 @@ TEST(PeriodStartEndCalls, IntervalsDatesAndPeriods) {
     EXPECT_NE(calls.typing_error("period_start(period(\"year-month\", value(\"d\")), \"day\")")
                   .find("The first argument is a period so the interval can't be 'day'"),
               std::string::npos);
-    EXPECT_NE(calls.typing_error("period_start(value(\"d\"), \"fortnight\")"), "");
+    EXPECT_NE(calls.typing_error("period_start(value(\"d\"), \"fortnight\")").find("Unknown interval '"), std::string::npos);
+    // A calendar named first: looked up at typing, and never empty.
+    EXPECT_EQ(calls.values("period_end(\"iso 8601\", value(\"d\"), \"week\")")[0], Value::date(day(2024, 5, 19)));
+    EXPECT_NE(calls.typing_error("period_start(\"no such\", value(\"d\"))").find("Calendar lookup error - "), std::string::npos);
+    EXPECT_NE(calls.typing_error("period_start(\"\", value(\"d\"))").find("calendar expression must be non-empty string"),
+              std::string::npos);
     // A week reaching past the end of the date range has no last day: unknown, logged.
     Calls ends(make_table({date_column("d", {day(9999, 12, 31), day(1400, 1, 1)})}));
     const std::vector<Value> last = ends.values("period_end(value(\"d\"), \"week\")");
