@@ -206,6 +206,14 @@ TEST(DateConstructionCalls, FromPartsTextsAndSeconds) {
     EXPECT_TRUE(calls.value("datetime(\"2024/03/05 10:00:00\", value(\"s\"))").is_unknown());
     EXPECT_TRUE(contains(calls.log().at(0), "The format argument to `datetime()` must either not be there"));
     EXPECT_NE(calls.typing_error("date(\"2024\", 2)").find("Argument is integer but expected string"), std::string::npos);
+    // Seconds beyond 32 bits reach past every date: unknown, not a failed request.
+    EXPECT_TRUE(calls.value("datetime(value(\"d\"), 2147483648)").is_unknown());
+    EXPECT_TRUE(calls.value("datetime(value(\"d\"), -2147483649)").is_unknown());
+    EXPECT_EQ(calls.value("datetime(value(\"d\"), 2147483647)"),
+              Value::datetime(datetime_vantrel(nullptr, NO_ROW, NO_COLUMN, day(2024, 3, 1), 2147483647)));
+    // A date text with a null format stops the request.
+    EXPECT_NE(message_of([&] { calls.value("date(\"2024/03/05\", value(\"s\"))"); }).find("The format argument evaluated to null"),
+              std::string::npos);
 }
 
 TEST(ExtractCall, WeekIsTheIsoWeekAndMonthsAreTheCalendarsOnBothPaths) {
