@@ -67,12 +67,17 @@ void AnnotatedFixed100Call::type_functioncall(AnnotationBaton &) {
     switch (a.interpretation()) {
     case TypeInterpretation::INTEGER: {
         ColumnType type(TypeInterpretation::FIXED100, a.type_width(), a.signedness());
+        // Hundredths of an 8-byte integer may leave 64 bits: such values are unknown.
         if (type.width() < 8) type = type.as_wider_type();
+        else type = type.with_unknowns();
         set_type(type);
         return;
     }
     case TypeInterpretation::FIXED100: set_type(a); return;
-    default: set_type(ColumnType(TypeInterpretation::FIXED100, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED)); return;
+    default:
+        // A double beyond the fixed100 range is unknown.
+        set_type(ColumnType(TypeInterpretation::FIXED100, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED).with_unknowns());
+        return;
     }
 }
 
@@ -107,7 +112,8 @@ void AnnotatedIntegerCall::type_functioncall(AnnotationBaton &) {
     switch (a.interpretation()) {
     case TypeInterpretation::INTEGER: set_type(a); return;
     case TypeInterpretation::FIXED100: set_type(ColumnType(TypeInterpretation::INTEGER, a.type_width(), a.signedness())); return;
-    default: set_type(_integer_type()); return;
+    // A double beyond the 64-bit range is unknown.
+    default: set_type(_integer_type().with_unknowns()); return;
     }
 }
 

@@ -40,6 +40,30 @@ TEST(Fixed100Call, NumbersWithoutAFixed100ValueAreUnknownNotAFailure) {
     EXPECT_TRUE(calls.log().empty());
 }
 
+TEST(ConversionCalls, ATypeThatCannotHoldErrorsStillGivesUnknownsTheFlag) {
+    // A double column and an 8-byte integer column that hold no errors: their conversions can
+    // still give unknown (1e30, 10^17 hundredths), so their types say so, and so do the types
+    // of what reads them.
+    Calls calls(make_table({cell_column<double>("x", type_of(TypeInterpretation::DOUBLE, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED),
+                                                {1e30, 2.5}),
+                            cell_column<std::int64_t>("l", type_of(TypeInterpretation::INTEGER, TypeWidth::EIGHT_BYTES,
+                                                                   TypeSignedness::SIGNED),
+                                                      {100000000000000000, 3}),
+                            cell_column<std::int32_t>("s", type_of(TypeInterpretation::INTEGER, TypeWidth::FOUR_BYTES,
+                                                                   TypeSignedness::SIGNED),
+                                                      {2147483647, 3})}));
+    for (const char *text : {"fixed100(value(\"x\"))", "integer(value(\"x\"))", "fixed100(value(\"l\"))",
+                             "fixed100(value(\"x\")) > fixed100(0)", "integer(value(\"x\")) > 0"}) {
+        EXPECT_TRUE(calls.type(text).is_unknowable()) << text;
+        const std::vector<Value> v = calls.values(text);
+        EXPECT_TRUE(v[0].is_unknown()) << text;
+        EXPECT_FALSE(v[1].is_special()) << text;
+    }
+    // Hundredths of a 4-byte integer always fit: no flag.
+    EXPECT_FALSE(calls.type("fixed100(value(\"s\"))").is_unknowable());
+    EXPECT_EQ(calls.value("fixed100(value(\"s\"))"), Value::fixed100(214748364700));
+}
+
 TEST(Fixed100Call, TypingWidensNarrowIntegers) {
     Calls calls(make_table({cell_column<std::int16_t>("s", type_of(TypeInterpretation::INTEGER, TypeWidth::TWO_BYTES,
                                                                               TypeSignedness::SIGNED), {5}),
