@@ -132,6 +132,8 @@ TEST(PropertyCalls, ColumnAndTableProperties) {
     EXPECT_EQ(calls.value("table_custom_property(\"Locale\")"), Value::string("de_DE"));
     EXPECT_TRUE(calls.value("table_system_property(\"x\")").is_null());
     EXPECT_TRUE(contains(calls.log().at(0), "Couldn't find system table property \"x\""));
+    EXPECT_EQ(calls.value("table_system_property(\"x\", \"fallback\")"), Value::string("fallback"));
+    EXPECT_EQ(calls.log().size(), 1u);
     EXPECT_NE(message_of([&] { calls.value("column_system_property(\"nope\", \"x\")"); }).find("Column \"nope\" not found"),
               std::string::npos);
 }
