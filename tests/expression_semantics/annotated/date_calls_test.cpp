@@ -6,6 +6,7 @@
 #include "expression_semantics/annotated/date_calls.hpp"
 #include "expression_semantics/runtime/calendar_functions.hpp"
 #include "expression_semantics/runtime/datetime_text_functions.hpp"
+#include "expression_semantics/runtime/parsing_functions.hpp"
 #include "types/numeric_format.hpp"
 
 #include <unicode/timezone.h>
@@ -458,6 +459,20 @@ TEST(ElapsedTimeCalls, SignedDistances) {
     // Dates and times as texts: the run-time function reads them.
     EXPECT_EQ(calls.value("elapsed_time(\"2024-01-01\", \"10:00:00\", date(2024, 1, 2), \"11:30:05\")"),
               Value::string("25:30:05"));
+    // Nulls among the four reach the run-time function as empty texts: it decides.
+    Calls texts(make_table({date_column("d", {Encoding::I32_NULL, day(2024, 1, 2), day(2024, 1, 2)}),
+                            string_column("t", {"08:00:00", "", "08:00:00"}), string_column("e", {"", "", "2024-01-01"})}));
+    const std::vector<Value> v = texts.values("elapsed_time(value(\"e\"), value(\"t\"), value(\"d\"), \"09:00:01\")");
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        StringAllocations record;
+        const std::string d1 = i == 2 ? "2024-01-01" : "", d2 = i == 0 ? "" : DateValue::from_raw(day(2024, 1, 2)).to_string();
+        const char *t1 = i == 1 ? "" : "08:00:00";
+        const char *twin = elapsed_time(texts.env.get(), NO_ROW, NO_COLUMN, &record, d1.c_str(), t1, d2.c_str(), "09:00:01");
+        EXPECT_TRUE(same_value(v[i], Value::from_text_pointer(twin))) << i << ": " << value_to_string(v[i]);
+    }
+    EXPECT_EQ(v[0], Value::string("01:00:01")); // times alone
+    EXPECT_TRUE(v[1].is_null());                // one date without the other, and no first time
+    EXPECT_EQ(v[2], Value::string("25:00:01"));
 }
 
 TEST(WeekdayAndFormatCalls, CalendarsAndNullFormats) {
