@@ -62,27 +62,6 @@ Value _date(std::int32_t days) { return Value::from_i32(TypeInterpretation::DATE
 
 // ---- time zones ----
 
-std::unique_ptr<icu::TimeZone> make_time_zone(const char *id) {
-    if (id == nullptr || *id == '\0') return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-}
-
-bool is_unknown_time_zone(const icu::TimeZone &zone) { return zone == icu::TimeZone::getUnknown(); }
-
-std::int32_t date_of_datetime(std::int64_t datetime) noexcept {
-    if (datetime == Encoding::I64_ERROR) return Encoding::I32_ERROR;
-    if (datetime == Encoding::I64_NULL) return Encoding::I32_NULL;
-    if (datetime < -9223372032559808512LL) return Encoding::I32_ERROR;
-    return static_cast<std::int32_t>(datetime >> 32);
-}
-
-TimeValue time_of_datetime(std::int64_t datetime) noexcept {
-    if (datetime == Encoding::I64_ERROR || datetime < -9223372032559808512LL) return TimeValue::unknown();
-    if (datetime == Encoding::I64_NULL || static_cast<std::int32_t>(datetime >> 32) == Encoding::I32_NULL)
-        return TimeValue::null();
-    return TimeValue::from_raw(static_cast<std::uint32_t>(static_cast<std::uint64_t>(datetime)));
-}
-
 Value do_tzshift(const AnnotatedFunctionCall &call, const icu::TimeZone *zone, const Logger &logger,
                  const std::vector<Value> &arguments, const std::function<Value(const DateTimeValue &)> &convert) {
     VANTREL_ASSERT(arguments[0].interpretation() == TypeInterpretation::DATETIME);
@@ -94,22 +73,10 @@ Value do_tzshift(const AnnotatedFunctionCall &call, const icu::TimeZone *zone, c
             logger.log_error(VantrelError(call.argument(1)->origin(), "Unknown timezone " + _quote(name)));
         zone = made.get();
     }
-    // A zone that ICU does not know has no offset to shift by: no answer, as the compiled twin
-    // gives (the name was logged).
-    if (is_unknown_time_zone(*zone)) return convert(DateTimeValue::unknown());
-    const DateTimeValue datetime = DateTimeValue::from_raw(arguments[0].datetime_value());
-    const std::int64_t s = datetime.unix_seconds();
-    std::int32_t raw = 0, daylight = 0;
-    UErrorCode err = U_ZERO_ERROR;
-    zone->getOffset(static_cast<UDate>(s) * 1000.0, false, raw, daylight, err);
-    VANTREL_ASSERT(U_SUCCESS(err));
-    DateTimeValue shifted = DateTimeValue::unknown();
-    try {
-        shifted = DateTimeValue::from_unix_seconds(s + (raw + daylight) / 1000);
-    } catch (const VantrelError &) {
-        // Shifted past an end of the date range: no such datetime.
-    }
-    return convert(shifted);
+    // The run-time shift that compiled code calls: a zone that ICU does not know has no offset to
+    // shift by (the name was logged), and a shift past an end of the date range has no datetime;
+    // both are unknown.
+    return convert(DateTimeValue::from_raw(vantrel_datetime_shift(arguments[0].datetime_value(), zone)));
 }
 
 // ---- date ----

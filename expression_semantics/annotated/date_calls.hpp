@@ -9,6 +9,7 @@
 #pragma once
 
 #include "expression_semantics/annotated/node_making.hpp"
+#include "expression_semantics/runtime/time_zone_functions.hpp"
 #include "common/logger.hpp"
 #include "types/datetime_value.hpp"
 #include "types/time_value.hpp"
@@ -20,10 +21,8 @@
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
-// An ICU zone: the process's default zone for an empty id, else the zone of the id (ICU's unknown
-// zone, offset 0, for an id it does not know).
-std::unique_ptr<icu::TimeZone> make_time_zone(const char *id);
-bool is_unknown_time_zone(const icu::TimeZone &zone);
+// make_time_zone, is_unknown_time_zone, date_of_datetime and time_of_datetime are the run-time
+// functions' (time_zone_functions.hpp).
 
 // The datetime arguments[0] (read as UTC) shifted into the zone `zone`, or, without one, the zone
 // named by arguments[1] ("Unknown timezone "<name>"" logged at argument 1 for a name ICU does not
@@ -32,13 +31,6 @@ bool is_unknown_time_zone(const icu::TimeZone &zone);
 // datetime.
 Value do_tzshift(const AnnotatedFunctionCall &call, const icu::TimeZone *zone, const Logger &logger,
                  const std::vector<Value> &arguments, const std::function<Value(const DateTimeValue &)> &convert);
-
-// The date of a datetime cell: the date sentinels for the datetime sentinels, the date error for
-// a datetime whose date part is the date error; else the upper 32 bits.
-std::int32_t date_of_datetime(std::int64_t datetime) noexcept;
-// The time of day of a datetime cell: the time sentinels for the datetime sentinels and for the
-// null date; else the lower 32 bits.
-TimeValue time_of_datetime(std::int64_t datetime) noexcept;
 
 // date(text[, format]), date(datetime[, zone]), date(date), date(year, month, day).
 class AnnotatedDateCall : public AnnotatedFunctionCall {

@@ -108,6 +108,37 @@ TEST(TimeZoneCalls, ShiftsPastTheEndsOfTheDateRangeAreUnknown) {
     EXPECT_TRUE(new_york[1].is_unknown());
 }
 
+TEST(TimeZoneCalls, EqualTheRunTimeShiftForZonesGivenAndNamedByAColumn) {
+    std::vector<std::int64_t> cells = stamp_cells();
+    cells.push_back(datetime(9999, 12, 31, 23, 30));
+    cells.push_back(datetime(1400, 1, 1, 0, 30));
+    const std::vector<std::string> zones = {"Europe/Paris", "Asia/Tokyo", "America/New_York", "UTC", "Mars/Olympus"};
+    std::vector<std::int64_t> dt;
+    std::vector<std::string> z;
+    for (const std::string &zone : zones)
+        for (std::int64_t c : cells) {
+            dt.push_back(c);
+            z.push_back(zone);
+        }
+    Calls calls(make_table({datetime_column("dt", dt), string_column("z", z)}));
+    const std::vector<Value> dates = calls.values("date(value(\"dt\"), value(\"z\"))");
+    const std::vector<Value> hours = calls.values("hour(value(\"dt\"), value(\"z\"))");
+    const std::vector<Value> minutes = calls.values("minute(value(\"dt\"), value(\"z\"))");
+    for (std::size_t i = 0; i < dt.size(); ++i) {
+        const std::int64_t twin = datetime_shift_by_name(nullptr, dt[i], z[i].c_str(), "");
+        const bool known = twin != Encoding::I64_ERROR;
+        EXPECT_TRUE(same_value(dates[i], Value::from_i32(TypeInterpretation::DATE, date_of_datetime(twin)))) << z[i] << " " << i;
+        EXPECT_TRUE(same_value(hours[i], known ? Value::integer(datetime_hour(twin)) : Value::unknown_of(TypeInterpretation::INTEGER)))
+            << z[i] << " " << i;
+        EXPECT_TRUE(same_value(minutes[i], known ? Value::integer(datetime_minute(twin)) : Value::unknown_of(TypeInterpretation::INTEGER)))
+            << z[i] << " " << i;
+    }
+    // Each row of the zone no one knows is logged.
+    std::size_t unknown = 0;
+    for (const std::string &line : calls.log()) unknown += contains(line, "Unknown timezone \"Mars/Olympus\"");
+    EXPECT_EQ(unknown, 3 * cells.size());
+}
+
 TEST(TimeZoneCalls, UnknownZones) {
     Calls calls(make_table({datetime_column("dt", {datetime(2024, 7, 1, 23, 30)})}));
     // Logged once at typing; no hour, where UTC's would be a wrong answer.

@@ -2,6 +2,7 @@
 // oracle (runtime_oracle.py, run by the interpreter ctest names in PYTHON3).
 #pragma once
 
+#include "expression_semantics/runtime/callback_table.hpp"
 #include "expression_semantics/runtime/runtime_values.hpp"
 
 #include "table/calendar/calendar.hpp"
@@ -19,6 +20,12 @@ namespace runtime_test {
 
 using namespace Vantrel;
 using namespace Vantrel::ExpressionSemantics;
+
+// The callback-table entry of the id, as a function of type F (compiled code's view of it).
+template <class F>
+F entry(Vantrel::Doziv::CallbackID id) {
+    return reinterpret_cast<F>(Vantrel::Doziv::callback_table()[static_cast<std::size_t>(id)]);
+}
 
 // A request environment whose log keeps every entry and prints nothing.
 struct TestEnv {
