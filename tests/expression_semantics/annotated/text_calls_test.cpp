@@ -286,6 +286,22 @@ TEST(TimeTextCalls, TimevalueAndFormat) {
     EXPECT_EQ(calls.value("string(12)"), Value::string("12"));
 }
 
+TEST(TextCalls, NumbersOutOfRangeAreUnknownWithoutAMessage) {
+    Calls calls(one_row());
+    for (const char *text : {"scan(\"a b\", 2147483648)", "scan(\"a b\", -2147483647)", "substr(\"hello\", -1)",
+                             "substr(\"hello\", 1, -1)", "rpad(\"ab\", -1)", "lpad(\"ab\", 3000000000)"})
+        EXPECT_TRUE(calls.value(text).is_unknown()) << text;
+    EXPECT_TRUE(calls.log().empty());
+    EXPECT_EQ(calls.value("scan(\"a b\", -2147483646)"), Value::null_of(TypeInterpretation::STRING));
+}
+
+TEST(TimeTextCalls, MillisecondsAndNulls) {
+    Calls calls(make_table({datetime_column("dt", {datetime(2024, 1, 2, 1, 2, 3) + 999}), int64_column("n", {NUL})}));
+    EXPECT_EQ(calls.value("timevalue(value(\"dt\"))"), Value::integer(3723));
+    EXPECT_EQ(calls.value("timevalue(\"01:02:03\", \"whatever\")"), Value::integer(3723));
+    EXPECT_TRUE(calls.value("format_timevalue(value(\"n\"), \"HH:MM:SS\")").is_unknown());
+}
+
 TEST(StringAggCall, DistinctTextsOfTheGroup) {
     Calls calls(make_table({string_column("s", {"b", "a", "", "b", "c"}), string_column("e", {"x", "<error>", "y", "y", "y"})}));
     EXPECT_EQ(calls.value("string_agg(value(\"s\"), \"+\")"), Value::string("a+b+c"));
