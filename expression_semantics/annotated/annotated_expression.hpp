@@ -14,6 +14,7 @@
 // one graph at the same time.
 #pragma once
 
+#include "common/vantrel_error.hpp"
 #include "expression_semantics/annotated/typing.hpp"
 #include "expression_semantics/annotated/value.hpp"
 #include "expression_semantics/catalogue/builtin_function.hpp"
@@ -249,10 +250,16 @@ public:
     // The result of `compute`, or `failed` after logging the error when it throws: for the
     // run-time functions that let range errors escape (a shift past an end of the date range, a
     // word that names no interval), which one row's value must not turn into a failed request.
+    // (The run-time date offsets raise their range errors as internal errors.) The query limits
+    // still end the request.
     template <class Compute, class Result>
     Result reporting_failures(InterpreterColumnContext &context, Compute &&compute, Result failed) const {
         try {
             return compute();
+        } catch (const QueryTimeoutError &) {
+            throw;
+        } catch (const QueryMemoryLimitReachedError &) {
+            throw;
         } catch (const std::exception &error) {
             report_error(context, error.what());
             return failed;
