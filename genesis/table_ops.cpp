@@ -77,6 +77,17 @@ SideTableMaker _side_table_maker(const GenesisInputWithWorkingSetMaterializers &
     };
 }
 
+// The evaluators' row list for a selection: none for all rows of the table; the rows 0 .. n - 1
+// made into a set (kept in `holder`) for a count that is not the table's row count.
+const WorkingSet *_listed_rows(const WorkingSetContainer &rows, const RawTable &table, const Env &env,
+                               std::optional<WorkingSet> &holder) {
+    if (rows.index() == 1 && rows.row_count() != table.row_count() && rows.row_count() != 0) {
+        holder.emplace(WorkingSet::identity(rows.row_count(), env));
+        return &*holder;
+    }
+    return rows.maybe_readonly_working_set();
+}
+
 bool _is_call_of(const Expression &e, const char *name) {
     const FunctionCall *call = e.as_function_call();
     return call && call->name() == name;
@@ -212,7 +223,8 @@ void filter(const GenesisInput &input, WorkingSetContainer &rows, Expression exp
     TimerGuard overall;
     // The rows are read from `rows` while the kept rows are written to their own set; `rows` takes
     // that set over at the end.
-    const WorkingSet *selected = rows.maybe_readonly_working_set();
+    std::optional<WorkingSet> identity;
+    const WorkingSet *selected = _listed_rows(rows, input.table(), env, identity);
     WorkingSet kept;
     if (route == FilterRoute::INTERPRETER) {
         TimerGuard interpreting;
@@ -430,13 +442,16 @@ struct CalcWork {
     std::uint32_t output_row_count = 0;
     const GenesisInputWithWorkingSetMaterializers side_input;
     const SideTableMaker make_side_tables;
+    // The rows of a count that is not the table's row count, made into a set.
+    std::optional<WorkingSet> identity;
     // Null for all rows; the empty set for a count of 0.
     const WorkingSet *working_set = nullptr;
 
     CalcWork(const GenesisInput &input_, const WorkingSetContainer &rows_, ExpressionSemantics::Env &env_)
         : input(input_), rows(rows_), env(env_), info(input_.table()),
           side_input(_with_rows(input_, [&rows_] { return rows_.shared_copy(); })),
-          make_side_tables(_side_table_maker(side_input, env_)), working_set(rows_.maybe_readonly_working_set()) {}
+          make_side_tables(_side_table_maker(side_input, env_)),
+          working_set(_listed_rows(rows_, input_.table(), env_, identity)) {}
 };
 
 // Every row of a table with columns; one more than the largest selected row of a table without.
