@@ -561,9 +561,9 @@ std::optional<std::int64_t> _integer_property(const Table::ColumnProperties &pro
     return value;
 }
 
-// The value table of a key column: its null code (when nullable), every value of the range, its
-// error code (when it may hold errors).
-RawColumn _value_table(const RawColumn &key, std::int64_t min, std::int64_t max) {
+} // namespace
+
+RawColumn value_range_column(const RawColumn &key, std::int64_t min, std::int64_t max) {
     const ColumnType &type = key.type();
     const std::uint64_t range = std::uint64_t(max - min) + 1;
     const std::uint32_t rows = std::uint32_t(range + type.is_nullable() + type.is_unknowable());
@@ -579,6 +579,8 @@ RawColumn _value_table(const RawColumn &key, std::int64_t min, std::int64_t max)
     });
     return values;
 }
+
+namespace {
 
 // out[row] = computed[position of key[row] in the value table] for the listed rows; false when a
 // key lies outside the recorded bounds (or is a sentinel the value table lacks).
@@ -653,7 +655,7 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
 
     // The calc over the value table.
     std::vector<RawColumn> value_columns;
-    value_columns.push_back(_value_table(key, *min, *max));
+    value_columns.push_back(value_range_column(key, *min, *max));
     const RawTable values(table.table_properties(), std::move(value_columns));
     const RawColumn computed =
         _interpret(definition, values, nullptr, values.row_count(), work.make_side_tables, env);
@@ -676,6 +678,9 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
                              " holds values outside its recorded bounds; calc evaluated row by row");
         return std::nullopt;
     }
+    if (env.logger.level() >= LogLevel::DEBUG)
+        env.logger.debug("Calc " + quoted(definition.name()) + " evaluated over the " +
+                         pluralize(std::int64_t(values.row_count()), "value") + " of column " + quoted(key.name()));
     out.properties() = definition.properties();
     if (out.type().is_string())
         out.properties().system().set(Table::ColumnProperties::STRING_TABLE_MAY_BE_SPARSE_PROPERTY, "True");

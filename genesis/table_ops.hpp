@@ -94,6 +94,12 @@ std::vector<Table::RawColumn> add_columns(const GenesisInput &input, const Table
                                           const std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> &calcs,
                                           ExpressionSemantics::Env &env);
 
+// The value table through which a calc of one key column is evaluated once per value: the key's
+// null code (when its type is nullable), every value from min to max, the key's error code (when
+// its type may hold errors); the key's name, type, properties and string table. InternalError
+// "Unreachable" for an unsigned 8-byte key.
+Table::RawColumn value_range_column(const Table::RawColumn &key, std::int64_t min, std::int64_t max);
+
 // ---- always-sum totals ----
 
 // Writes into row `output_row` of the output column the sum of the body column over the body rows
