@@ -19,6 +19,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -582,41 +583,104 @@ RawColumn value_range_column(const RawColumn &key, std::int64_t min, std::int64_
 
 namespace {
 
-// out[row] = computed[position of key[row] in the value table] for the listed rows; false when a
-// key lies outside the recorded bounds (or is a sentinel the value table lacks).
+// The smallest and largest non-sentinel values written (integer-coded cells only).
+struct WrittenRange {
+    std::int64_t min = std::numeric_limits<std::int64_t>::max();
+    std::int64_t max = std::numeric_limits<std::int64_t>::min();
+
+    void merge(const WrittenRange &other) {
+        min = std::min(min, other.min);
+        max = std::max(max, other.max);
+    }
+};
+
+// out[row] = computed[position of key[row] in the value table] for the selected rows; false when a
+// key lies outside the recorded bounds (or is a sentinel the value table lacks). Keys of one or two
+// bytes go through tables over every possible cell, without branches; wider keys compute their
+// position.
 template <class Key, class Out>
 bool _map_through_values(const RawColumn &key, const WorkingSet *rows, std::uint32_t count, std::int64_t min,
                          std::int64_t max, bool nullable, bool unknowable, const RawColumn &computed, RawColumn &out,
-                         const Env &env) {
+                         WrittenRange &written, const Env &env) {
     const auto *keys = static_cast<const std::byte *>(key.head());
     const Out *values = static_cast<const Out *>(computed.head());
     Out *cells = static_cast<Out *>(out.writable_head());
-    const std::int64_t offset = nullable ? 1 : 0;
-    const std::uint32_t error_position = computed.row_count() - 1;
+    const std::uint32_t positions = computed.row_count();
     const std::uint64_t span = std::uint64_t(max - min);
+    // The position of a key in the value table, or -1.
+    const auto position_of = [&](Key k) -> std::int64_t {
+        if (k == Table::CellSentinels<Key>::null) return nullable ? 0 : -1;
+        if (k == Table::CellSentinels<Key>::error) return unknowable ? std::int64_t(positions) - 1 : -1;
+        const std::uint64_t distance = std::uint64_t(std::int64_t(k) - min);
+        return distance > span ? -1 : std::int64_t(nullable) + std::int64_t(distance);
+    };
+    constexpr bool RANGED = !std::is_same_v<Out, double>;
+    const auto plain = [](Out v) {
+        if constexpr (RANGED) return !Table::CellSentinels<Out>::is_sentinel(v);
+        else return false;
+    };
+    std::mutex merge;
     std::atomic<bool> outside{false};
-    parallel_for_rows(count, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t n) {
-        bool bad = false;
-        for (std::uint32_t p = first; p < first + n; ++p) {
-            const std::uint32_t row = rows ? (*rows)[p] : p;
-            const Key k = _load<Key>(keys + std::size_t(row) * sizeof(Key));
-            std::uint32_t position;
-            if (k == Table::CellSentinels<Key>::null) {
-                bad |= !nullable;
-                position = 0;
-            } else if (k == Table::CellSentinels<Key>::error) {
-                bad |= !unknowable;
-                position = error_position;
-            } else {
-                const std::uint64_t distance = std::uint64_t(std::int64_t(k) - min);
-                bad |= distance > span;
-                position = std::uint32_t(offset + std::int64_t(distance));
-            }
-            // An out-of-range position is never read: the whole mapping is then abandoned.
-            if (!bad) cells[row] = values[position];
+    if constexpr (sizeof(Key) <= 2) {
+        using Bits = std::make_unsigned_t<Key>;
+        constexpr std::size_t DOMAIN = std::size_t(1) << (8 * sizeof(Key));
+        std::vector<Out> mapped(DOMAIN);
+        std::vector<std::uint8_t> invalid(DOMAIN);
+        std::vector<std::int64_t> low(DOMAIN), high(DOMAIN);
+        for (std::size_t u = 0; u < DOMAIN; ++u) {
+            const std::int64_t at = position_of(static_cast<Key>(static_cast<Bits>(u)));
+            invalid[u] = at < 0;
+            mapped[u] = at < 0 ? Out{} : values[at];
+            const bool counts = at >= 0 && plain(mapped[u]);
+            low[u] = counts ? std::int64_t(mapped[u]) : std::numeric_limits<std::int64_t>::max();
+            high[u] = counts ? std::int64_t(mapped[u]) : std::numeric_limits<std::int64_t>::min();
         }
-        if (bad) outside = true;
-    });
+        parallel_for_rows(count, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t n) {
+            const auto *bits = reinterpret_cast<const Bits *>(keys);
+            const std::uint32_t *listed = rows ? rows->data() : nullptr;
+            std::uint8_t bad = 0;
+            WrittenRange range;
+            const auto one = [&](std::uint32_t row) {
+                const Bits k = _load<Bits>(bits + row);
+                cells[row] = mapped[k];
+                bad |= invalid[k];
+                if constexpr (RANGED) {
+                    range.min = std::min(range.min, low[k]);
+                    range.max = std::max(range.max, high[k]);
+                }
+            };
+            if (listed)
+                for (std::uint32_t p = first; p < first + n; ++p) one(listed[p]);
+            else
+                for (std::uint32_t row = first; row < first + n; ++row) one(row);
+            const std::lock_guard lock(merge);
+            if (bad) outside = true;
+            written.merge(range);
+        });
+    } else {
+        parallel_for_rows(count, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t n) {
+            bool bad = false;
+            WrittenRange range;
+            for (std::uint32_t p = first; p < first + n; ++p) {
+                const std::uint32_t row = rows ? (*rows)[p] : p;
+                const std::int64_t at = position_of(_load<Key>(keys + std::size_t(row) * sizeof(Key)));
+                // An out-of-range position is never read: the whole mapping is then abandoned.
+                if (at < 0) {
+                    bad = true;
+                    break;
+                }
+                const Out v = values[at];
+                cells[row] = v;
+                if (plain(v)) {
+                    range.min = std::min(range.min, std::int64_t(v));
+                    range.max = std::max(range.max, std::int64_t(v));
+                }
+            }
+            const std::lock_guard lock(merge);
+            if (bad) outside = true;
+            written.merge(range);
+        });
+    }
     return !outside;
 }
 
@@ -663,12 +727,13 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
 
     RawColumn out(definition.name(), computed.type(), work.output_row_count, computed.string_table());
     bool mapped = true;
+    WrittenRange written;
     if (selected) {
         Table::dispatch_integer_cells(key_type, "Unreachable", [&]<class Key>(std::type_identity<Key>) {
             Table::dispatch_cells(computed.type(), "Unreachable", [&]<class Out>(std::type_identity<Out>) {
                 mapped = _map_through_values<Key, Out>(key, work.working_set, selected, *min, *max,
                                                        key_type.is_nullable(), key_type.is_unknowable(), computed, out,
-                                                       env);
+                                                       written, env);
             });
         });
     }
@@ -684,7 +749,15 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
     out.properties() = definition.properties();
     if (out.type().is_string())
         out.properties().system().set(Table::ColumnProperties::STRING_TABLE_MAY_BE_SPARSE_PROPERTY, "True");
-    out.update_min_max_properties(work.working_set);
+    // The bounds of the values the selected rows got (none for doubles).
+    Table::NameStringMap &system = out.properties().system();
+    if (!out.type().is_double() && written.min <= written.max) {
+        system.set(Table::ColumnProperties::MIN_VALUE_PROPERTY, std::to_string(written.min));
+        system.set(Table::ColumnProperties::MAX_VALUE_PROPERTY, std::to_string(written.max));
+    } else {
+        system.remove(Table::ColumnProperties::MIN_VALUE_PROPERTY);
+        system.remove(Table::ColumnProperties::MAX_VALUE_PROPERTY);
+    }
     return out;
 }
 

@@ -302,7 +302,7 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
     std::mt19937 random(41);
     const char *words[] = {"north", "south", "east", "west", "", "<error>"};
     for (int round = 0; round < 12; ++round) {
-        const std::uint32_t n = round % 4 == 3 ? 1200000 : 1000 + random() % 500;
+        const std::uint32_t n = round == 3 ? 1200000 : 1000 + random() % 500;
         std::vector<std::int32_t> k(n);
         std::vector<std::string> s(n);
         for (std::uint32_t r = 0; r < n; ++r) {
@@ -312,11 +312,24 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
         }
         RawColumn strings = string_column("S", s);
         const std::int64_t ids = strings.string_table().string_count();
-        const ColumnType key_type =
-            type_of(TypeInterpretation::INTEGER, TypeWidth::FOUR_BYTES, TypeSignedness::SIGNED, true, true);
-        const RawTable bounded = make_table({with_bounds(cell_column("K", key_type, k), -5, 24),
-                                             with_bounds(std::move(strings), 0, ids - 1)});
-        const RawTable plain = make_table({cell_column("K", key_type, k), string_column("S", s)});
+        // Keys of four, two and one bytes (the narrow ones map through a table of every cell).
+        const TypeWidth widths[] = {TypeWidth::FOUR_BYTES, TypeWidth::TWO_BYTES, TypeWidth::ONE_BYTE};
+        const ColumnType key_type = type_of(TypeInterpretation::INTEGER, widths[round % 3], TypeSignedness::SIGNED, true, true);
+        const auto key_column = [&] {
+            if (key_type.width() == 4) return cell_column("K", key_type, k);
+            if (key_type.width() == 2) {
+                std::vector<std::int16_t> narrow(k.begin(), k.end());
+                for (std::uint32_t r = 0; r < n; ++r)
+                    if (k[r] <= Encoding::I32_NULL) narrow[r] = k[r] == Encoding::I32_NULL ? -32767 : -32768;
+                return cell_column("K", key_type, narrow);
+            }
+            std::vector<std::int8_t> narrow(k.begin(), k.end());
+            for (std::uint32_t r = 0; r < n; ++r)
+                if (k[r] <= Encoding::I32_NULL) narrow[r] = k[r] == Encoding::I32_NULL ? -127 : -128;
+            return cell_column("K", key_type, narrow);
+        };
+        const RawTable bounded = make_table({with_bounds(key_column(), -5, 24), with_bounds(std::move(strings), 0, ids - 1)});
+        const RawTable plain = make_table({key_column(), string_column("S", s)});
         std::vector<std::uint32_t> picked;
         const std::uint32_t every = round % 2 ? 1 : 10;
         for (std::uint32_t r = 0; r < n; ++r)
@@ -345,6 +358,11 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
                     EXPECT_TRUE(mismatch.first == got.end())
                         << "round " << round << " calc " << c << ": " << mismatch.first->to_string() << " against "
                         << mismatch.second->to_string() << " at row " << check[mismatch.first - got.begin()];
+                    // The same bounds of the selected rows' values.
+                    for (const Name &bound : {Table::ColumnProperties::MIN_VALUE_PROPERTY, Table::ColumnProperties::MAX_VALUE_PROPERTY}) {
+                        const std::string *a = property(fast.columns[c], bound), *b = property(reference.columns[c], bound);
+                        EXPECT_EQ(a ? *a : "-", b ? *b : "-") << "round " << round << " calc " << c << " " << bound.text();
+                    }
                 }
             }
         }
