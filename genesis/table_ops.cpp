@@ -721,8 +721,18 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
     std::vector<RawColumn> value_columns;
     value_columns.push_back(value_range_column(key, *min, *max));
     const RawTable values(table.table_properties(), std::move(value_columns));
-    const RawColumn computed =
-        _interpret(definition, values, nullptr, values.row_count(), work.make_side_tables, env);
+    // A calc that needs side tables summarises rows of the input: the value table cannot stand in.
+    struct NeedsSideTables {};
+    const SideTableMaker no_side_tables = [](const std::vector<SideTableSpecification> &specifications) {
+        if (!specifications.empty()) throw NeedsSideTables{};
+        return std::vector<RawTable>();
+    };
+    RawColumn computed;
+    try {
+        computed = _interpret(definition, values, nullptr, values.row_count(), no_side_tables, env);
+    } catch (const NeedsSideTables &) {
+        return std::nullopt;
+    }
     if (computed.row_count() != values.row_count()) return std::nullopt;
 
     RawColumn out(definition.name(), computed.type(), work.output_row_count, computed.string_table());

@@ -174,13 +174,26 @@ TEST(AddColumns, InterpretedBoundsCoverTheSelectedRowsOnly) {
 }
 
 TEST(AddColumns, RawSummariesAndSideTablesAreRefused) {
-    const GenesisInput input = input_of(sales_table());
+    std::vector<RawColumn> columns;
+    for (unsigned i = 0; i < 3; ++i) columns.push_back(sales_table().column(i));
+    columns.push_back(cell_column<std::uint8_t>("Rank", type_of(TypeInterpretation::INTEGER, TypeWidth::ONE_BYTE, TypeSignedness::UNSIGNED), {1, 2, 1, 2, 1}));
+    columns.back().properties().system().set(Table::ColumnProperties::MIN_VALUE_PROPERTY, "1");
+    columns.back().properties().system().set(Table::ColumnProperties::MAX_VALUE_PROPERTY, "2");
+    const GenesisInput input = input_of(make_table(std::move(columns)));
     for (const bool interpret : {false, true}) {
         auto env = quiet_env();
         env->use_interpreter = interpret;
         EXPECT_EQ(message_of([&] { add_columns(input, WorkingSetContainer(5u), {calc("s", "sum(value(\"Qty\"))")}, *env); }),
                   "This expression is a raw, top-level summary. It would fill the column with the single "
                   "result of it, over and over. If you really want this you must wrap it with `top()`.");
+        // Side tables cannot be made yet, also not for a calc of one bounded column.
+        for (const char *text : {"value(\"Qty\") - parent(sum(value(\"Qty\")))", "value(\"Rank\") + _squashmax(value(\"Rank\"))"})
+            EXPECT_EQ(message_of([&] {
+                          add_columns(input, WorkingSetContainer(5u), {calc("s", text)}, *env);
+                      }),
+                      "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be "
+                      "computed yet")
+                << text;
         EXPECT_NE(message_of([&] {
                       add_columns(input, WorkingSetContainer(5u), {calc("s", "value(\"Qty\") - top(max(value(\"Qty\")))")},
                                   *env);

@@ -182,6 +182,10 @@ TEST(GenesisFilter, RefusesWhatCannotBeComputedYet) {
     EXPECT_NE(message.find("Cannot compute top(max(value(\"Qty\"))) over all rows of the input here yet"),
               std::string::npos)
         << message;
+    WorkingSetContainer side(6u);
+    EXPECT_EQ(message_of([&] { filter(input, side, parse("value(\"Qty\") > parent(sum(value(\"Qty\")))"), *env); }),
+              "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be computed "
+              "yet");
     // A top() of another summary is the evaluator's own.
     WorkingSetContainer again(6u);
     EXPECT_NO_THROW(filter(input, again, parse("value(\"Qty\") * 5 > top(sum(value(\"Qty\")))"), *env));
