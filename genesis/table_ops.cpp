@@ -328,7 +328,9 @@ Expression _cell_literal(const ExprGen &gen, const Table::TableBase &table, std:
     }
     case TypeInterpretation::FIXED100: {
         const Fixed100Value value = Table::_get_fixed100(type, cell);
-        return value.is_null() ? gen.make_null_literal() : gen.make_fixed100_literal(value);
+        if (value.is_null()) return gen.make_null_literal();
+        // An error cell raises the value's internal error, as for the other interpretations.
+        return gen.make_fixed100_literal(Fixed100Value::from_raw(value.hundredths()));
     }
     case TypeInterpretation::DOUBLE: {
         const DoubleValue value = Table::_get_double(type, cell);
@@ -340,7 +342,8 @@ Expression _cell_literal(const ExprGen &gen, const Table::TableBase &table, std:
     }
     case TypeInterpretation::DATE: {
         const DateValue value = Table::_get_date(type, cell);
-        return value.is_null() ? gen.make_null_literal() : _date_literal(gen, value);
+        if (value.is_null()) return gen.make_null_literal();
+        return _date_literal(gen, DateValue::from_raw(value.days_2000()));
     }
     case TypeInterpretation::PERIOD: throw VANTREL_INTERNAL_ERROR("jump period");
     default: throw VANTREL_INTERNAL_ERROR("column type");

@@ -88,4 +88,10 @@ TEST(FiltersFromCells, Refusals) {
     const WorkingSet none = working_set({});
     EXPECT_EQ(filter_text(table, {0}, &none), "is_in(value(\"B\"))");
     EXPECT_EQ(message_of<InternalError>([&] { filter_text(table, {1}); }), "[internal error] unknown integer value");
+    // Error cells of fixed100 and date columns are refused as well, not turned into literals of their codes.
+    const RawTable more = make_table({fixed100_column("F", {150, ERR}), date_column("D", {3, Encoding::I32_ERROR})});
+    EXPECT_EQ(message_of<InternalError>([&] { filter_text(more, {0}); }), "[internal error] unknown fixed100 value");
+    EXPECT_EQ(message_of<InternalError>([&] { filter_text(more, {1}); }), "[internal error] unknown date value");
+    const WorkingSet first = working_set({0});
+    EXPECT_EQ(filter_text(more, {0}, &first), "is_in(value(\"F\"), 1.5)");
 }
