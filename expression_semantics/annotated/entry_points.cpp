@@ -288,6 +288,8 @@ void filter_general_path(Env &env, Simplifier *simplifier, const Table::RawTable
     const Table::TableInfoForCalcCompiler info(table);
     AnnotationBaton baton(env, &info, specs);
     baton.simplifier = simplifier;
+    // Over listed rows, top() summarises the top working set (through its side table), as in calcs.
+    baton.restricted_working_set = rows != nullptr;
     add_root_expression(baton, 0, Name("_"), e);
     const AnnotatedExpression &root = _prepare(baton);
     if (!root.type().is_boolean())

@@ -186,7 +186,13 @@ TEST(GenesisFilter, RefusesWhatCannotBeComputedYet) {
     EXPECT_EQ(message_of([&] { filter(input, side, parse("value(\"Qty\") > parent(sum(value(\"Qty\")))"), *env); }),
               "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be computed "
               "yet");
-    // A top() of another summary is the evaluator's own.
+    // Over listed rows, top() of any summary needs the top working set's side table: refused for
+    // now, never computed over the listed rows alone.
+    WorkingSetContainer listed(working_set({0, 1, 2}));
+    EXPECT_EQ(message_of([&] { filter(input, listed, parse("value(\"Qty\") * 5 > top(sum(value(\"Qty\")))"), *env); }),
+              "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be computed "
+              "yet");
+    // Over all rows of the table, a top() of another summary is the evaluator's own.
     WorkingSetContainer again(6u);
     EXPECT_NO_THROW(filter(input, again, parse("value(\"Qty\") * 5 > top(sum(value(\"Qty\")))"), *env));
     EXPECT_EQ(rows_of(again), (std::vector<std::uint32_t>{2, 5}));
