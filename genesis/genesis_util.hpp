@@ -1,6 +1,7 @@
 // Storing the interpreter's values in column cells.
 #pragma once
 
+#include "expression_semantics/annotated/batch.hpp"
 #include "expression_semantics/annotated/string_translator.hpp"
 #include "expression_semantics/annotated/value.hpp"
 #include "table/column_type.hpp"
@@ -20,5 +21,14 @@ namespace Vantrel::Genesis {
 // a payload of another kind than the type's std::bad_variant_access.
 void store_value(const ExpressionSemantics::Evaluator::Value &value, void *cell, const Table::ColumnType &type,
                  const std::unique_ptr<ExpressionSemantics::Evaluator::StringTranslator> &translator);
+
+// Stores positions 0 .. count - 1 of a batch of the interpreter (values in the in-band encoding of
+// the column's interpretation) into the cells of the batch's rows, each as store_value stores the
+// same value. `head` is the column's first cell; strings go through the translator.
+// "Assertion failed: values.interpretation == type.interpretation()" for a batch of another
+// interpretation.
+void store_batch(const ExpressionSemantics::Evaluator::BatchContext &batch,
+                 const ExpressionSemantics::Evaluator::BatchVector &values, std::uint32_t count, void *head,
+                 const Table::ColumnType &type, ExpressionSemantics::Evaluator::StringTranslator *translator);
 
 } // namespace Vantrel::Genesis

@@ -509,7 +509,8 @@ void _finish_strings(ExpressionSemantics::Env &env, StringTranslator &translator
 }
 
 // The calc evaluated by the interpreter over the listed rows (all rows of the table when there is
-// no list) into a column of `row_count` rows, cell by cell through store_value.
+// no list) into a column of `row_count` rows. The interpreter's batches are stored as they come,
+// from several tasks at once, each value as store_value stores it.
 RawColumn _interpret(const ColumnDefinition &definition, const RawTable &table, const WorkingSet *rows,
                      std::uint32_t row_count, const SideTableMaker &make_side_tables, ExpressionSemantics::Env &env) {
     RawColumn column;
@@ -524,9 +525,13 @@ RawColumn _interpret(const ColumnDefinition &definition, const RawTable &table, 
         width = type.width();
         return column;
     };
-    const auto store = [&](unsigned row, const Value &value) {
-        store_value(value, head + std::size_t(row) * width, column.type(), translator);
-    };
+    const ExpressionSemantics::Evaluator::BatchSink store =
+        [&](ExpressionSemantics::Evaluator::BatchContext &batch, std::uint32_t first, std::uint32_t count,
+            const ExpressionSemantics::Evaluator::BatchVector &values) {
+            // Values the interpreter wrote into the cells themselves are in place already.
+            if (batch.contiguous_rows() && values.data == head + std::size_t(first) * width && !values.constant) return;
+            store_batch(batch, values, count, head, column.type(), translator.get());
+        };
     const auto string_lookup = [&](unsigned code) -> std::string {
         if (code > 0xFFFFFFFDu) return std::string();
         return translator->get_string(code);

@@ -135,3 +135,82 @@ TEST(StoreValue, Refusals) {
     EXPECT_THROW(stored(Value::integer(3), of(TypeInterpretation::DOUBLE, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED)),
                  std::bad_variant_access);
 }
+
+// ---- store_batch ----
+
+#include "expression_semantics/annotated/entry_points.hpp"
+#include "genesis/table_ops.hpp"
+
+#include <random>
+
+namespace {
+
+// The calc filled row by row through store_value, as the oracle of the batch stores.
+RawColumn filled_by_values(const RawTable &table, const ColumnDefinition &definition, const WorkingSet *rows,
+                           ExpressionSemantics::Env &env) {
+    RawColumn column;
+    std::unique_ptr<StringTranslator> translator;
+    fill_calc_column(
+        definition, table, rows, [](const std::vector<SideTableSpecification> &) { return std::vector<RawTable>(); },
+        env, &env.simplifier,
+        [&](const ColumnType &type) -> RawColumn & {
+            column = RawColumn(definition.name(), type, table.row_count());
+            if (type.is_string()) translator = std::make_unique<StringTranslator>();
+            return column;
+        },
+        [&](unsigned row, const Value &value) { store_value(value, column.get_writable_ptr(row), column.type(), translator); },
+        [&](unsigned code) { return std::string(code > 0xFFFFFFFDu ? "" : translator->get_string(code)); });
+    if (translator) finalize_string_column(env, *translator, column, rows, nullptr, env.locale());
+    return column;
+}
+
+} // namespace
+
+// Calcs of every interpretation, over all rows and over a working set, with nulls, errors and
+// values their cells cannot hold: the batches add_columns stores give the cells of value-by-value
+// stores.
+TEST(StoreBatch, GivesTheCellsOfValueStores) {
+    std::mt19937 random(23);
+    const std::uint32_t n = 5000;
+    std::vector<std::int64_t> x(n);
+    std::vector<double> d(n);
+    std::vector<std::string> s(n);
+    std::vector<std::int32_t> days(n);
+    const char *words[] = {"ant", "Bee", "cat", "", "<error>"};
+    for (std::uint32_t r = 0; r < n; ++r) {
+        const std::uint32_t pick = random() % 30;
+        x[r] = pick == 0 ? NUL : pick == 1 ? ERR : std::int64_t(random() % 2000) - 1000;
+        d[r] = pick == 2 ? -INFINITY : double(random() % 1000) / 8;
+        s[r] = words[random() % 5];
+        days[r] = pick == 3 ? Encoding::I32_NULL : std::int32_t(random() % 9000);
+    }
+    const auto columns = [&] {
+        return std::vector<RawColumn>{int64_column("x", x), double_column("d", d), string_column("s", s),
+                                      date_column("e", days)};
+    };
+    const RawTable table = make_table(columns());
+    std::vector<std::uint32_t> picked;
+    for (std::uint32_t r = 0; r < n; ++r)
+        if (random() % 3 == 0) picked.push_back(r);
+    const WorkingSet ws(picked.size(), picked.data());
+    for (const char *text : {"value(\"x\") * 3 + 1", "value(\"d\") / 2", "value(\"x\") > 0", "if(value(\"x\") > 0, value(\"s\"), \"none\")",
+                             "if(value(\"x\") > 0, value(\"e\"), value(\"e\") - 1)", "value(\"x\") * 1000000000000", "_previous(value(\"c\"), 0, 1) + value(\"x\")"}) {
+        for (const WorkingSet *rows : {static_cast<const WorkingSet *>(nullptr), &ws}) {
+            auto env = quiet_env();
+            env->use_interpreter = true;
+            const ColumnDefinition definition(Origin(), Name("c"), parse(text));
+            const RawColumn expected = filled_by_values(table, definition, rows, *env);
+            const WorkingSetContainer selection = rows ? WorkingSetContainer(WorkingSet(rows->size(), rows->data()))
+                                                       : WorkingSetContainer(n);
+            const RawColumn got = Genesis::add_columns(input_of(make_table(columns())), selection, {definition}, *env)[0];
+            ASSERT_EQ(got.type().code(), expected.type().code()) << text;
+            const std::vector<std::uint32_t> check = rows ? picked : rows_of(WorkingSetContainer(n));
+            for (const std::uint32_t r : check) {
+                if (expected.type().is_string())
+                    ASSERT_EQ(Value::from_cell(got, r), Value::from_cell(expected, r)) << text << " row " << r;
+                else
+                    ASSERT_EQ(std::memcmp(got.get_ptr(r), expected.get_ptr(r), expected.width()), 0) << text << " row " << r;
+            }
+        }
+    }
+}
