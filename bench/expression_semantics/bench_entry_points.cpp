@@ -83,6 +83,7 @@ const Table::RawTable &table() {
 }
 
 std::unique_ptr<ExpressionSemantics::Env> make_env(benchmark::State &state) {
+    (void)table(); // built before the timing, whichever benchmark runs first
     auto env = std::make_unique<ExpressionSemantics::Env>(Logger(Logger::Sink()), nullptr, std::string(), nullptr);
     env->max_threads = static_cast<std::uint64_t>(state.range(0));
     return env;
@@ -155,34 +156,43 @@ BENCHMARK(BM_FillIf_Engine)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark
 
 // ---- filter of a > 0 ----
 
-std::vector<std::uint32_t> plain_positive(int threads) {
+// The indexes of the positive entries: each chunk writes its rows branch-free into one slab where
+// the chunk begins, then the gaps are closed in chunk order.
+struct Positive {
+    std::unique_ptr<std::uint32_t[]> rows;
+    std::size_t count = 0;
+};
+
+Positive plain_positive(int threads) {
     const Data &d = data();
     const std::uint32_t chunks = (ROWS + CHUNK - 1) / CHUNK;
-    std::vector<std::vector<std::uint32_t>> parts(chunks);
+    Positive out{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[ROWS]), 0};
+    std::vector<std::uint32_t> counts(chunks, 0);
+    std::uint32_t *slab = out.rows.get();
+    const std::int64_t *a = d.a.data();
     parallel_chunks(threads, [&](std::uint32_t begin, std::uint32_t end) {
-        std::vector<std::uint32_t> &part = parts[begin / CHUNK];
-        part.resize(end - begin);
+        std::uint32_t *to = slab + begin;
         std::uint32_t n = 0;
         for (std::uint32_t i = begin; i < end; ++i) {
-            part[n] = i;
-            n += d.a[i] > 0;
+            to[n] = i;
+            n += a[i] > 0;
         }
-        part.resize(n);
+        counts[begin / CHUNK] = n;
     });
-    std::size_t total = 0;
-    for (const auto &p : parts) total += p.size();
-    std::vector<std::uint32_t> out;
-    out.reserve(total);
-    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (std::uint32_t c = 0; c < chunks; ++c) {
+        if (out.count != std::size_t(c) * CHUNK) std::memmove(slab + out.count, slab + std::size_t(c) * CHUNK, counts[c] * sizeof(std::uint32_t));
+        out.count += counts[c];
+    }
     return out;
 }
 
 void BM_FilterPositive_PlainLoop(benchmark::State &state) {
+    (void)data(); // built before the timing, whichever benchmark runs first
     std::size_t n = 0;
     for (auto _ : state) {
-        const std::vector<std::uint32_t> rows = plain_positive(static_cast<int>(state.range(0)));
-        n = rows.size();
-        benchmark::DoNotOptimize(rows.data());
+        const Positive rows = plain_positive(static_cast<int>(state.range(0)));
+        n = rows.count;
+        benchmark::DoNotOptimize(rows.rows.get());
     }
     state.counters["rows"] = static_cast<double>(n);
 }
@@ -196,8 +206,8 @@ void BM_FilterPositive_Engine(benchmark::State &state) {
         filter(*env, nullptr, table(), e, no_side_tables(), nullptr, out);
         benchmark::DoNotOptimize(out.data());
     }
-    const std::vector<std::uint32_t> expected = plain_positive(16);
-    if (out.size() != expected.size() || !std::equal(expected.begin(), expected.end(), out.data()))
+    const Positive expected = plain_positive(16);
+    if (out.size() != expected.count || !std::equal(expected.rows.get(), expected.rows.get() + expected.count, out.data()))
         state.SkipWithError("a > 0 selects other rows than the plain loop");
     state.counters["rows"] = static_cast<double>(out.size());
 }
@@ -221,6 +231,7 @@ std::vector<std::int64_t> plain_group_sums(int threads) {
 }
 
 void BM_GroupedSum_PlainLoop(benchmark::State &state) {
+    (void)data();
     for (auto _ : state) {
         const std::vector<std::int64_t> sums = plain_group_sums(static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(sums.data());

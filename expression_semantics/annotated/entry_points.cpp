@@ -262,15 +262,15 @@ bool _fast_path_c(const Table::RawTable &table, const Expression &e, const Table
     const char *t = string_literal_text(value->argument(0));
     if (!s || !t) return false;
     const Name key(t);
-    for (const Table::RawColumn &column : table.columns()) {
-        if (!(column.name() == key) || !column.type().is_string()) continue;
-        const std::optional<std::uint32_t> id = column.string_table().find(s);
+    for (const Table::RawColumn &col : table.columns()) {
+        if (!(col.name() == key) || !col.type().is_string()) continue;
+        const std::optional<std::uint32_t> id = col.string_table().find(s);
         if (!id) continue;
-        VANTREL_ASSERT(!column.type().is_signed());
-        switch (column.type().width()) {
-        case 1: _scan_equal<std::uint8_t>(column, rows, candidates, *id, passing); break;
-        case 2: _scan_equal<std::uint16_t>(column, rows, candidates, *id, passing); break;
-        case 4: _scan_equal<std::uint32_t>(column, rows, candidates, *id, passing); break;
+        VANTREL_ASSERT(!col.type().is_signed());
+        switch (col.type().width()) {
+        case 1: _scan_equal<std::uint8_t>(col, rows, candidates, *id, passing); break;
+        case 2: _scan_equal<std::uint16_t>(col, rows, candidates, *id, passing); break;
+        case 4: _scan_equal<std::uint32_t>(col, rows, candidates, *id, passing); break;
         default: unreachable();
         }
         return true;

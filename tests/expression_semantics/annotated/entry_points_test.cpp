@@ -335,6 +335,64 @@ TEST(EntryPoints, OnPreviousRowReadsThePreviousOutputCell) {
     EXPECT_FALSE(choose_interpretation({}));
 }
 
+// The first-row value takes the common type of the two arguments: an integer 0 beside a double
+// expression is the double 0. The calc's own name matches in any letter case.
+TEST(EntryPoints, OnPreviousRowFirstRowValueAndNameCase) {
+    auto env = quiet_env();
+    const RawTable table = make_table({double_column("d", {1.5, 2.5, 3.5}), int64_column("other", {4, 5, 6})});
+    const Filled f = fill(*env, table, "p", "on_previous_row(value(\"d\"), 0)");
+    ASSERT_EQ(f.stored.size(), 3u);
+    EXPECT_EQ(f.stored[0].second, Value::from_double(0.0));
+    EXPECT_EQ(f.stored[2].second, Value::from_double(2.5));
+    // value("Total") inside the calc "TOTAL" reads the previous output cell; value("Other") the
+    // input row before.
+    const Filled total = fill(*env, table, "TOTAL", "on_previous_row(value(\"Total\"), 0) + 1");
+    std::vector<Value> counted;
+    for (const auto &[row, v] : total.stored) counted.push_back(v);
+    EXPECT_EQ(counted, (std::vector<Value>{Value::integer(1), Value::integer(2), Value::integer(3)}));
+    const Filled other = fill(*env, table, "TOTAL", "on_previous_row(value(\"Other\"), 0) + 1");
+    EXPECT_EQ(other.stored[2].second, Value::integer(6));
+}
+
+// A string calc reading its own previous output cell: the cell holds the translator's provisional
+// id, which the context's string lookup turns back into the text.
+TEST(EntryPoints, OnPreviousRowOfAStringOutputReadsThroughTheTranslator) {
+    auto env = quiet_env();
+    const RawTable table = make_table({int64_column("x", {1, 2, 3, 4})});
+    StringTranslator translator;
+    RawColumn column;
+    std::vector<std::string> texts;
+    NoSideTables side;
+    fill_calc_column(
+        ColumnDefinition(Origin(), Name("c"), parse("on_previous_row(value(\"c\") + \"x\", \"a\")")), table, nullptr,
+        side.maker(), *env, nullptr,
+        [&](const ColumnType &type) -> RawColumn & {
+            EXPECT_TRUE(type.is_string());
+            return column = RawColumn(Name("c"), type, table.row_count());
+        },
+        [&](unsigned row, const Value &v) {
+            texts.push_back(v.to_string());
+            const std::uint32_t id = translator.use_string(v.is_normal() ? v.string_value().c_str() : "");
+            std::memcpy(column.get_writable_ptr(row), &id, sizeof id);
+        },
+        [&](unsigned id) { return std::string(translator.get_string(id)); });
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "ax", "axx", "axxx"}));
+}
+
+// A _previous call under a filter evaluates the filtered expression over the previous group.
+TEST(EntryPoints, PreviousUnderAFilterReadsTheFilteredPreviousGroup) {
+    auto env = quiet_env();
+    const RawTable table = make_table({int64_column("x", {1, 2, 3, 4, 5})});
+    InterpretedSummer summer({parse("filter(_previous(sum(value(\"x\")), 0), value(\"x\") > 1)"),
+                              parse("_previous(sum(value(\"x\")), 0)")},
+                             nullptr, table, {}, *env, nullptr);
+    const Table::WorkingSetContainer all(5);
+    const std::vector<unsigned> breaks{0, 2, 5};
+    EXPECT_EQ(summer.summarize_group(all, breaks, 0), (std::vector<Value>{Value::integer(0), Value::integer(0)}));
+    // The group before holds 1 and 2: filtered 2, unfiltered 3.
+    EXPECT_EQ(summer.summarize_group(all, breaks, 1), (std::vector<Value>{Value::integer(2), Value::integer(3)}));
+}
+
 TEST(EntryPoints, ColumnTypes) {
     auto env = quiet_env();
     EXPECT_EQ(compute_column_type(*env, nullptr, {}, Name("_"), parse("1 + 2")).interpretation(), TypeInterpretation::INTEGER);
@@ -538,6 +596,13 @@ TEST(EntryPoints, StringTranslatorFollowsTheCollation) {
     EXPECT_EQ(*static_cast<const std::uint32_t *>(partial.get_ptr(0)), 1u);
     EXPECT_EQ(*static_cast<const std::uint32_t *>(partial.get_ptr(1)), 0u);
     EXPECT_EQ(*static_cast<const std::uint32_t *>(partial.get_ptr(2)), 0u);
+    // An empty translator: the column gets an empty string table, its reserved cells stay.
+    StringTranslator nothing;
+    RawColumn reserved = cell_column("s", ColumnType::string_column(4).with_nulls(), std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFEu});
+    finalize_string_column(*env, nothing, reserved, nullptr, nullptr, "en_US");
+    EXPECT_EQ(reserved.string_table().string_count(), 0u);
+    EXPECT_EQ(*static_cast<const std::uint32_t *>(reserved.get_ptr(0)), 0xFFFFFFFFu);
+    EXPECT_EQ(*static_cast<const std::uint32_t *>(reserved.get_ptr(1)), 0xFFFFFFFEu);
     // 8-byte cells, and an id never given out.
     StringTranslator wide;
     RawColumn eight = int64_column("e", {0});

@@ -155,6 +155,43 @@ TEST(SummaryCalls, TextSumsAppendInRowOrder) {
     EXPECT_EQ(summary(*env, table, "any(value(\"s\"))", &reversed), Value::string("cba"));
 }
 
+// A call typed fixed100 whose argument yields integers: its sum folds each integer n as n * 100
+// hundredths.
+class FixedSumCall : public AnnotatedFunctionCall {
+public:
+    using AnnotatedFunctionCall::AnnotatedFunctionCall;
+    void type_functioncall(AnnotationBaton &) override {
+        set_type(type_of(TypeInterpretation::FIXED100, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED, true, true));
+        mark_as_summary();
+    }
+    Value evaluate_impl(InterpreterColumnContext &context) const override {
+        return fold_group(context, *this, FoldOperation::SUM);
+    }
+    using AnnotatedFunctionCall::evaluate_impl;
+};
+
+// The row rules of the fold: an error in the filter is an error even though the row's value is
+// never read; the reserved string codes (null skipped, error taken); a double column's minus
+// infinity is null and NaN an error; integers into a fixed100 fold.
+TEST(SummaryCalls, RowRulesOfTheFold) {
+    auto env = quiet_env();
+    const double inf = std::numeric_limits<double>::infinity();
+    const RawTable table = make_table({int64_column("n", {1, 2, 3}), int64_column("e", {1, ERR, 1}),
+                                       double_column("d", {1.5, -inf, 2.0}),
+                                       double_column("nan", {1.5, std::numeric_limits<double>::quiet_NaN(), 2.0}),
+                                       string_column("s", {"b", "", "a"}), string_column("t", {"b", "<error>", "a"})});
+    EXPECT_EQ(summary(*env, table, "filter(sum(value(\"n\")), value(\"e\") > 5)").is_unknown(), true);
+    EXPECT_EQ(summary(*env, table, "filter(sum(value(\"n\")), value(\"n\") > 5)").is_null(), true);
+    EXPECT_EQ(summary(*env, table, "sum(value(\"d\"))"), Value::from_double(3.5));
+    EXPECT_EQ(summary(*env, table, "max(value(\"d\") * 1)"), Value::from_double(2.0));
+    EXPECT_TRUE(summary(*env, table, "sum(value(\"nan\"))").is_unknown());
+    EXPECT_TRUE(summary(*env, table, "min(value(\"nan\") * 1)").is_unknown());
+    EXPECT_EQ(summary(*env, table, "min(value(\"s\"))"), Value::string("a"));
+    EXPECT_TRUE(summary(*env, table, "max(value(\"t\"))").is_unknown());
+    Testing::ScopedCallFactory any(*builtin_function_id("any"), &make_annotated_call<FixedSumCall>);
+    EXPECT_EQ(summary(*env, table, "any(value(\"n\"))"), Value::fixed100(600));
+}
+
 TEST(SummaryCalls, AbsAndAge) {
     auto env = quiet_env();
     const RawTable table = make_table({date_column("d", {0})});

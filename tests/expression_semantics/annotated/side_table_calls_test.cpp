@@ -120,6 +120,52 @@ TEST(SideTables, DimensionSummaryTypingAndSlopes) {
     }
 }
 
+// dimsum of a boolean or a date is refused like a string; dimmax of a period keeps its calendar.
+TEST(SideTables, DimensionSummaryArgumentTypes) {
+    auto env = quiet_env();
+    const auto months = env->calendar_manager->default_calendar().period_calendar(Table::Calendar::PeriodElement::YEAR_MONTH);
+    const ColumnType period(ColumnType::period_column(4, TypeSignedness::SIGNED).with_nulls().code(), months);
+    const RawTable table = make_table({string_column("store", {"s1", "s2", "s1"}), int64_column("x", {1, 2, 3}),
+                                       date_column("d", {10, 20, 30}), cell_column<std::int32_t>("p", period, {5, 6, 7})});
+    for (const char *text : {"dimsum(max(value(\"d\")), \"store\")", "dimsum(sum(value(\"x\")) > 1, \"store\")"}) {
+        SideTableJob job(*env, table, std::vector<unsigned>{});
+        EXPECT_NE(message_of<TypeError>([&] { job.run(text); }).find("Can't sum a string argument."), std::string::npos)
+            << text;
+    }
+    SideTableJob job(*env, table, std::vector<unsigned>{});
+    const AnnotatedExpression &maximum = job.run("dimmax(max(value(\"p\")), \"store\")");
+    EXPECT_EQ(maximum.interpretation(), TypeInterpretation::PERIOD);
+    EXPECT_EQ(maximum.type().period_calendar(), months);
+}
+
+// parent() over a side-table call reads that call's value through any() over the parent working
+// set; top() over a squash adds no table of its own.
+TEST(SideTables, ParentOfASideTableCallAndTopOfASquash) {
+    const RawTable table = store_table();
+    auto env = quiet_env();
+    SideTableJob parent(*env, table, std::vector<unsigned>{1});
+    parent.run("parent(dimsum(sum(value(\"x\")), \"store\"))");
+    SideTableJob dimsum(*env, table, std::vector<unsigned>{1});
+    dimsum.run("dimsum(sum(value(\"x\")), \"store\")");
+    ASSERT_EQ(parent.specs.size(), dimsum.specs.size() + 1);
+    const SideTableSpecification &outer = parent.specs.back();
+    EXPECT_EQ(outer.working_set_behavior, WorkingSetBehavior::TOP);
+    ASSERT_EQ(outer.columns.size(), 1u);
+    const auto *read = std::get_if<ColumnDefinition>(&outer.columns.front());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->expression()->to_string().rfind("any(", 0), 0u) << read->expression()->to_string();
+
+    SideTableJob squash(*env, table, std::vector<unsigned>{1});
+    squash.run("squash(sum(value(\"x\")), \"store\")");
+    SideTableJob top(*env, table, std::vector<unsigned>{1});
+    top.run("top(squash(sum(value(\"x\")), \"store\"))");
+    // The squash's own table, now over the top working set.
+    ASSERT_EQ(top.specs.size(), 1u);
+    ASSERT_EQ(squash.specs.size(), 1u);
+    EXPECT_EQ(describe(squash.specs[0]), "[region,store] ws0 window[region]: E0=sum(value(\"x\"))");
+    EXPECT_EQ(describe(top.specs[0]), "[region,store] ws2 window[region]: E0=sum(value(\"x\"))");
+}
+
 // Summary column names count the columns of every specification so far: E0, E1, ... across
 // tables. A nested side-table call is emitted before the call around it, whose table is computed
 // from the nested one's.
