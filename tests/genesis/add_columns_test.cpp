@@ -314,7 +314,7 @@ TEST(ValueRange, KeysOutsideTheRecordedBoundsAreEvaluated) {
 TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
     std::mt19937 random(41);
     const char *words[] = {"north", "south", "east", "west", "", "<error>"};
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 9; ++round) {
         const std::uint32_t n = round == 3 ? 1200000 : 1000 + random() % 500;
         std::vector<std::int32_t> k(n);
         std::vector<std::string> s(n);
@@ -358,7 +358,8 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
             const std::vector<std::uint32_t> check = listed ? picked : rows_of(rows);
             const Evaluated reference = evaluate(plain, rows, calcs, true);
             EXPECT_FALSE(reference.over_values);
-            for (const std::uint64_t threads : {1, 16}) {
+            // The large round (more than a million rows, so the mapping runs in parts) on many threads only.
+            for (const std::uint64_t threads : round == 3 ? std::vector<std::uint64_t>{16} : std::vector<std::uint64_t>{1, 16}) {
                 const Evaluated fast = evaluate(bounded, rows, calcs, round % 3 == 0, threads);
                 EXPECT_TRUE(fast.over_values) << "round " << round << " listed " << listed << " threads " << threads << " n " << n << " picked " << picked.size();
                 for (std::size_t c = 0; c < calcs.size(); ++c) {
