@@ -126,9 +126,9 @@ std::optional<std::uint64_t> indexed_group_count(const std::vector<const RawColu
 namespace {
 
 template <class Cell>
-inline Cell _load(const std::byte *head, std::uint32_t row) {
+inline Cell _load(const std::byte *head, std::size_t row) {
     Cell v;
-    std::memcpy(&v, head + std::size_t(row) * sizeof(Cell), sizeof(Cell));
+    std::memcpy(&v, head + row * sizeof(Cell), sizeof(Cell));
     return v;
 }
 
@@ -232,7 +232,7 @@ inline void _add_total(ColumnAccumulators &a, const ColumnPlan &plan, bool exact
 template <class Cell, bool Indirect>
 void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
                  std::uint32_t n, const std::uint32_t *codes, ColumnAccumulators &a, bool exact, bool &overflow) {
-    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    auto row = [&](std::uint32_t i) -> std::size_t { return Indirect ? ws[first + i] : std::size_t(first) + i; };
     if constexpr (std::is_same_v<Cell, double>) {
         double *sum = plan.sum ? a.dsum.data() : nullptr;
         if (plan.checks) {
@@ -323,7 +323,7 @@ void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint3
 template <class Cell, bool Indirect>
 void _fold_uniform(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
                    std::uint32_t n, std::uint32_t g, ColumnAccumulators &a, bool exact, bool &overflow) {
-    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    auto row = [&](std::uint32_t i) -> std::size_t { return Indirect ? ws[first + i] : std::size_t(first) + i; };
     if constexpr (std::is_same_v<Cell, double>) {
         // Four lanes, combined in a fixed order.
         double s[4] = {0, 0, 0, 0};
@@ -649,7 +649,7 @@ struct Coder {
         const std::uint64_t top = d.radix - 1;
         bool in_range = true;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const Cell v = _load<Cell>(head, Indirect ? ws[first + i] : first + i);
+            const Cell v = _load<Cell>(head, Indirect ? std::size_t(ws[first + i]) : std::size_t(first) + i);
             // Wrapping arithmetic: cells below the minimum give huge digits, which the range test catches.
             std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) -
                                   static_cast<std::uint64_t>(d.min) + 2;
@@ -688,7 +688,7 @@ struct Coder {
 // One dimension and the sum (with its count of values) of one int64, int32 or double column:
 // code, row count and sum of a row in one pass, with no code array. Returns false when a cell lies
 // outside the dimension's bounds.
-template <class Key, class Value, bool Check, int Mode, bool Indirect>
+template <class Key, bool KeyCheck, class Value, bool Check, int Mode, bool Indirect>
 bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t begin,
                  std::uint32_t end, Accumulators &a) {
     const auto *keys = static_cast<const std::byte *>(d.column->head());
@@ -708,11 +708,13 @@ bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::u
     bool in_range = true;
     bool over = false;
     for (std::uint32_t p = begin; p < end; ++p) {
-        const std::uint32_t r = Indirect ? ws[p] : p;
+        const std::size_t r = Indirect ? ws[p] : p;
         const Key k = _load<Key>(keys, r);
         std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) - min + 2;
-        digit = k == CellSentinels<Key>::null ? 1 : digit;
-        digit = k == CellSentinels<Key>::error ? 0 : digit;
+        if constexpr (KeyCheck) {
+            digit = k == CellSentinels<Key>::null ? 1 : digit;
+            digit = k == CellSentinels<Key>::error ? 0 : digit;
+        }
         in_range &= digit <= top;
         const std::uint32_t g = static_cast<std::uint32_t>(digit <= top ? digit : 0);
         rows[g] += 1;
@@ -754,13 +756,17 @@ std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan>
     const Coder::Dimension &d = coder.dimensions[0];
     return Table::dispatch_integer_cells(d.column->type(), "unsigned 8-byte cells", [&](auto tag) -> std::optional<bool> {
         using Key = typename decltype(tag)::type;
+        const bool key_check = d.column->type().is_nullable() || d.column->type().is_unknowable();
         auto run = [&]<class Value, int Mode>() -> bool {
-            if (plan.checks) {
-                return ws ? _fused_rows<Key, Value, true, Mode, true>(d, plan, ws, begin, end, a)
-                          : _fused_rows<Key, Value, true, Mode, false>(d, plan, ws, begin, end, a);
-            }
-            return ws ? _fused_rows<Key, Value, false, Mode, true>(d, plan, ws, begin, end, a)
-                      : _fused_rows<Key, Value, false, Mode, false>(d, plan, ws, begin, end, a);
+            auto with = [&]<bool KeyCheck>() -> bool {
+                if (plan.checks) {
+                    return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true>(d, plan, ws, begin, end, a)
+                              : _fused_rows<Key, KeyCheck, Value, true, Mode, false>(d, plan, ws, begin, end, a);
+                }
+                return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true>(d, plan, ws, begin, end, a)
+                          : _fused_rows<Key, KeyCheck, Value, false, Mode, false>(d, plan, ws, begin, end, a);
+            };
+            return key_check ? with.template operator()<true>() : with.template operator()<false>();
         };
         if (t.is_double()) return run.template operator()<double, 0>();
         if (t.width() == 8 && t.is_signed()) {
@@ -810,7 +816,7 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
     const std::uint32_t n = ws ? ws->size() : rows.row_count();
     // The blocks depend on the row count and the code count only, never on the thread count.
     constexpr std::size_t BUDGET = std::size_t(512) << 20;
-    std::uint64_t blocks = std::clamp<std::uint64_t>(n / (4 * SUMMARY_BLOCK_ROWS), 1, 64);
+    std::uint64_t blocks = std::clamp<std::uint64_t>(n / (2 * SUMMARY_BLOCK_ROWS), 1, 256);
     blocks = std::min<std::uint64_t>(blocks, std::max<std::uint64_t>(1, BUDGET / (std::uint64_t(P) * _bytes_per_group(plan.columns))));
     std::vector<Accumulators> parts(blocks);
     std::vector<std::uint8_t> out_of_bounds(blocks, 0);
