@@ -666,6 +666,34 @@ std::optional<SummarizeResult> _summarize_single_unmaterialized_dimension(Genesi
     return result;
 }
 
+// ---- filtered dimension values ----
+
+SummarizeResult summarize_single_dimension_with_filter(const RawTable &table, const Name &dimension,
+                                                       const Expression &filter, ExpressionSemantics::Env &env) {
+    const auto index = Table::find_column(table, dimension);
+    if (!index) throw VantrelError("Unknown dimension " + quoted(dimension));
+    const RawColumn &dimcol = table.column(*index);
+    VANTREL_ASSERT(dimcol.type().width() < 8);
+    // The recorded bounds, narrowed to the string table for strings (its cells index it).
+    const auto bounds = indexed_dimension_bounds(dimcol);
+    VANTREL_ASSERT(bounds);
+    const auto [min, max] = *bounds;
+    if (!summary_routes().filter_rows) _no_route("The filter of the values of " + quoted(dimension));
+    const WorkingSet passing = summary_routes().filter_rows(table, filter, env);
+    std::atomic<bool> has_null{false}, has_unknown{false};
+    const ValueBitfield bits = _make_bitset_with_unknown(dimcol, &passing, min, max, has_null, has_unknown, env);
+    const auto n = static_cast<std::uint32_t>(bits.count() + (has_null ? 1 : 0) + (has_unknown ? 1 : 0));
+    RawColumn out = RawColumn::make_similar(dimcol, n);
+    const std::uint32_t written = _fill_column_from_bitset(out, min, bits, has_null, has_unknown);
+    out.shrink(written);
+    if (out.type().is_string()) out.properties().set_string_table_may_be_sparse();
+    SummarizeResult result;
+    result.row_count = out.row_count();
+    result.dimension_columns.push_back(std::move(out));
+    result.row_indirection = WorkingSetContainer(table.row_count());
+    return result;
+}
+
 // ---- results as tables ----
 
 RawTable summarize_raw_table(std::vector<RawColumn> dimension_columns, std::vector<RawColumn> summary_columns) {

@@ -45,9 +45,15 @@ using CalcColumnRoute = std::function<std::vector<Table::RawColumn>(
     const GenesisInput &input, const Table::WorkingSetContainer &rows,
     const std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> &definitions, ExpressionSemantics::Env &env)>;
 
+// The rows of the table (in row order) for which the boolean filter is true.
+using FilterRowsRoute = std::function<Table::WorkingSet(const Table::RawTable &table,
+                                                        const Expressions::Expression &filter,
+                                                        ExpressionSemantics::Env &env)>;
+
 struct SummaryRoutes {
     InterpretedSummaryRoute interpreted_summaries;
     CalcColumnRoute calc_columns;
+    FilterRowsRoute filter_rows;
 };
 
 // The process-wide roads (empty until installed). Installed before requests run; not changed

@@ -233,3 +233,29 @@ TEST(Summarize, SingleUnmaterialisedDimension) {
     // Two columns read: not this way (the general way then computes the column through the road).
     summary_routes().calc_columns = nullptr;
 }
+
+// The values of one column among the rows that pass a filter (the filter road here: rows whose f
+// is positive).
+TEST(Summarize, FilteredDimensionValues) {
+    auto env = test_env();
+    RawColumn s = Table::make_column(Name("s"), {"c", "a", "", "b", "a", "c"}, "en_US");
+    RawColumn k = column_of<std::int16_t>("k", int_type(2), {4, 9, std::nullopt, 2, 9, 4}, {3});
+    auto t = table_of({s, k, column_of<std::int32_t>("f", int_type(4), {1, 1, 1, 1, 0, 0})});
+    EXPECT_NE(message_of([&] { summarize_single_dimension_with_filter(*t, Name("s"), Expressions::parse_expression("true"), env); })
+                  .find("needs the expression interpreter"),
+              std::string::npos);
+    summary_routes().filter_rows = [](const RawTable &table, const Expressions::Expression &, ExpressionSemantics::Env &) {
+        Table::WorkingSet rows(std::uint64_t(0));
+        for (std::uint32_t r = 0; r < table.row_count(); ++r)
+            if (table.column(2).cells<std::int32_t>()[r] > 0) rows.push_back(r);
+        return rows;
+    };
+    const SummarizeResult strings = summarize_single_dimension_with_filter(*t, Name("S"), Expressions::parse_expression("true"), env);
+    EXPECT_EQ(column_texts(strings.dimension_columns[0]), (std::vector<std::string>{"NULL", "a", "b", "c"}));
+    EXPECT_TRUE(strings.dimension_columns[0].properties().string_table_may_be_sparse());
+    const SummarizeResult ints = summarize_single_dimension_with_filter(*t, Name("k"), Expressions::parse_expression("true"), env);
+    EXPECT_EQ(column_texts(ints.dimension_columns[0]), (std::vector<std::string>{"NULL", "ERR", "4", "9"}));
+    EXPECT_EQ(message_of([&] { summarize_single_dimension_with_filter(*t, Name("nope"), Expressions::parse_expression("true"), env); }),
+              "Unknown dimension \"nope\"");
+    summary_routes().filter_rows = nullptr;
+}
