@@ -478,10 +478,11 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
     for (const ColumnDefinition &p : prepared) summary_names.push_back(p.name());
     SummarizeResult result;
 
-    // 7. The indexed way: built-ins grouping by the codes of the dimension values, without sorting.
+    // 7. The indexed way: built-ins grouping by the codes of the dimension values, without sorting;
+    // when the codes far outnumber the rows, arranging the rows costs less than visiting every code.
     const std::optional<std::uint64_t> codes = indexed_group_count(dimension_inputs);
     if (!breaks && builtin && !prepared.empty() && !breaks_requested && !always_sum_total && !dimensions.empty() &&
-        !custom_sort && codes && *codes <= MAX_INDEXED_GROUPS) {
+        !custom_sort && codes && *codes <= MAX_INDEXED_GROUPS && *codes <= 8 * std::uint64_t(rows) + 65536) {
         std::vector<Table::ColumnProperties> properties;
         for (const ColumnDefinition &d : dimensions) properties.push_back(d.properties());
         SummaryRunner runner(builtins, summary_names, env);

@@ -259,3 +259,18 @@ TEST(Summarize, FilteredDimensionValues) {
               "Unknown dimension \"nope\"");
     summary_routes().filter_rows = nullptr;
 }
+
+// Unknown dimension values come first, then nulls, then the values, on the indexed way as on the
+// arranged way.
+TEST(Summarize, UnknownThenNullFirst) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int16_t>("k", int_type(2), {3, std::nullopt, 1, 0, 3, std::nullopt}, {3});
+    k.update_min_max_properties();
+    RawColumn s = Table::make_column(Name("s"), {"b", "a", "", "b", "", "a"}, "en_US");
+    auto t = table_of({k, s, column_of<std::int32_t>("x", int_type(4), {1, 2, 3, 4, 5, 6})});
+    const std::vector<ColumnDefinition> sums{summary("n", "count()"), summary("sx", R"(sum(value("x")))")};
+    const std::vector<std::vector<std::string>> expected{
+        {"ERR", "b", "1", "4"}, {"NULL", "a", "2", "8"}, {"1", "NULL", "1", "3"}, {"3", "NULL", "1", "5"}, {"3", "b", "1", "1"}};
+    EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums)), expected);
+    EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums, true)), expected);
+}
