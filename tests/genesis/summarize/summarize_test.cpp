@@ -274,3 +274,20 @@ TEST(Summarize, UnknownThenNullFirst) {
     EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums)), expected);
     EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums, true)), expected);
 }
+
+// The printed result lists the dimension columns before the summary columns and leaves the result
+// as it was.
+TEST(Summarize, TableTextOfAResult) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {2, 1, 2});
+    k.update_min_max_properties();
+    auto t = table_of({column_of<std::int32_t>("x", int_type(4), {5, 6, 7}), k});
+    SummarizeResult r = run(env, t, {dimension("k")}, {summary("sx", R"(sum(value("x")))")});
+    const std::string text = summarize_table_text(r, env);
+    EXPECT_LT(text.find('k'), text.find("sx"));
+    EXPECT_NE(text.find("12"), std::string::npos);
+    EXPECT_EQ(rows_of(r), (std::vector<std::vector<std::string>>{{"1", "6"}, {"2", "12"}}));
+    const RawTable table = summarize_raw_table(r.dimension_columns, r.summary_columns);
+    EXPECT_EQ(table.column_name(0).text(), "k");
+    EXPECT_EQ(table.column_name(1).text(), "sx");
+}
