@@ -451,6 +451,11 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
         auto t = p.expression_for_totals() ? recognise_builtin_summary(*p.expression_for_totals(), table, simplified_form) : b;
         if (!b || !t) builtin = false;
         else {
+            // An always-sum total adds up the group values: room for it in the widest cells.
+            if (p.always_sum_total()) {
+                b->result_type = b->result_type.widened();
+                t->result_type = t->result_type.widened();
+            }
             builtins.push_back(*b);
             total_builtins.push_back(*t);
         }

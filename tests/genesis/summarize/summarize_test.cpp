@@ -291,3 +291,18 @@ TEST(Summarize, TableTextOfAResult) {
     EXPECT_EQ(table.column_name(0).text(), "k");
     EXPECT_EQ(table.column_name(1).text(), "sx");
 }
+
+// An always-sum total is the sum of the group values (not the value over all rows), in widened
+// cells.
+TEST(Summarize, AlwaysSumTotals) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 2, 3});
+    k.update_min_max_properties();
+    auto t = table_of({k, column_of<std::int8_t>("x", int_type(1), {100, 90, 120, 7, 110})});
+    ColumnDefinition top = summary("top", R"(max(value("x")))");
+    top.set_always_sum_total(true);
+    const SummarizeResult r = run(env, t, {dimension("k")}, {top}, false, true);
+    EXPECT_EQ(rows_of(r), (std::vector<std::vector<std::string>>{{"1", "100"}, {"2", "120"}, {"3", "110"}}));
+    EXPECT_EQ(r.summary_columns[0].type().width(), 8u);
+    EXPECT_EQ(cell_text(r.total_columns[0], 0), "330");
+}
