@@ -306,3 +306,24 @@ TEST(Summarize, AlwaysSumTotals) {
     EXPECT_EQ(r.summary_columns[0].type().width(), 8u);
     EXPECT_EQ(cell_text(r.total_columns[0], 0), "330");
 }
+
+// Which rows are summarised: the current window's (its top set when it gives nothing), the
+// parent's, or the top set.
+TEST(Summarize, WorkingSetBehaviours) {
+    auto env = test_env();
+    auto t = table_of({column_of<std::int32_t>("x", int_type(4), {1, 10, 100, 1000})});
+    GenesisInput input(Name("t"), t, Table::WorkingSetContainer(Table::WorkingSet(std::uint64_t(2), std::vector<std::uint32_t>{0, 1}.data())));
+    auto rows = [](std::vector<std::uint32_t> r) { return Table::WorkingSetContainer(Table::WorkingSet(r.size(), r.data())); };
+    const GenesisInputWithWorkingSetMaterializers with{input, [&] { return rows({2, 3}); }, [&] { return rows({1, 3}); }};
+    const GenesisInputWithWorkingSetMaterializers without_current{input, [&] { return rows({2}); },
+                                                                  [] { return Table::WorkingSetContainer(); }};
+    auto total = [&](const GenesisInputWithWorkingSetMaterializers &in, WorkingSetBehavior behavior) {
+        const SummarizeResult r =
+            summarize({in}, 0, behavior, {}, {summary("s", R"(sum(value("x")))")}, false, false, false, false, env);
+        return cell_text(r.summary_columns[0], 0);
+    };
+    EXPECT_EQ(total(with, WorkingSetBehavior::CURRENT), "1010");
+    EXPECT_EQ(total(with, WorkingSetBehavior::PARENT), "1100");
+    EXPECT_EQ(total(with, WorkingSetBehavior::TOP), "11");
+    EXPECT_EQ(total(without_current, WorkingSetBehavior::CURRENT), "11");
+}
