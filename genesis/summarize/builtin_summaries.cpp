@@ -173,28 +173,31 @@ void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint3
     a.size = size;
     a.exact = exact;
     a.overflow = false;
-    a.rows.assign(size, 0);
+    // Every array ends in at least 64 unused bytes, so that arrays of blocks that other threads
+    // fill never share a cache line with this block's counters.
+    const std::size_t padded = std::size_t(size) + 64;
+    a.rows.assign(padded, 0);
     a.columns.assign(plans.size(), ColumnAccumulators());
     for (std::size_t c = 0; c < plans.size(); ++c) {
         const ColumnPlan &p = plans[c];
         ColumnAccumulators &ca = a.columns[c];
         const bool is_double = p.column->type().is_double();
         if (p.checks) {
-            ca.count.assign(size, 0);
-            ca.error.assign(size, 0);
+            ca.count.assign(padded, 0);
+            ca.error.assign(padded, 0);
         }
         if (p.sum) {
-            if (is_double) ca.dsum.assign(size, 0.0);
-            else if (p.wide && exact) ca.wsum.assign(size, 0);
-            else ca.isum.assign(size, 0);
+            if (is_double) ca.dsum.assign(padded, 0.0);
+            else if (p.wide && exact) ca.wsum.assign(padded, 0);
+            else ca.isum.assign(padded, 0);
         }
         if (p.min) {
-            if (is_double) ca.dmin.assign(size, std::numeric_limits<double>::infinity());
-            else ca.imin.assign(size, std::numeric_limits<std::int64_t>::max());
+            if (is_double) ca.dmin.assign(padded, std::numeric_limits<double>::infinity());
+            else ca.imin.assign(padded, std::numeric_limits<std::int64_t>::max());
         }
         if (p.max) {
-            if (is_double) ca.dmax.assign(size, -std::numeric_limits<double>::infinity());
-            else ca.imax.assign(size, std::numeric_limits<std::int64_t>::min());
+            if (is_double) ca.dmax.assign(padded, -std::numeric_limits<double>::infinity());
+            else ca.imax.assign(padded, std::numeric_limits<std::int64_t>::min());
         }
     }
 }

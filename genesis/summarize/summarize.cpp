@@ -260,7 +260,7 @@ std::optional<SummarizeResult> _summarize_bitfield(const RawTable &table, const 
     using Bits = boost::dynamic_bitset<std::uint32_t>;
     std::vector<Bits> parts(T);
     const WorkingSet *ws = rows.holds_nonzero_count() ? nullptr : rows.maybe_readonly_working_set();
-    const std::uint32_t n = ws ? ws->size() : (rows.holds_nonzero_count() ? table.row_count() : 0);
+    const std::uint32_t n = ws ? ws->size() : rows.row_count();
     std::atomic<bool> out_of_bounds{false};
     parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
         Bits bits(product + 1);

@@ -16,7 +16,7 @@ namespace {
 template <class Cell, bool Nullable, bool Indirect>
 void _fill_bits(const Cell *cells, const std::uint32_t *rows, std::uint32_t first, std::uint32_t count,
                 std::int64_t min, ValueBitfield &bits, std::atomic<bool> &has_null, std::atomic<bool> *has_unknown) {
-    bool saw_null = false, saw_unknown = false;
+    bool saw_null = false, saw_unknown = false, out_of_bounds = false;
     for (std::uint32_t p = first, end = first + count; p < end; ++p) {
         const Cell v = cells[Indirect ? rows[p] : p];
         if constexpr (Nullable) {
@@ -29,8 +29,16 @@ void _fill_bits(const Cell *cells, const std::uint32_t *rows, std::uint32_t firs
                 continue;
             }
         }
-        bits.set(static_cast<std::size_t>(static_cast<std::int64_t>(v) - min));
+        // A value outside the recorded bounds (stale bounds) is refused below instead of being
+        // written outside the bitfield.
+        const std::uint64_t d = static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) - static_cast<std::uint64_t>(min);
+        if (d >= bits.size()) [[unlikely]] {
+            out_of_bounds = true;
+            continue;
+        }
+        bits.set(static_cast<std::size_t>(d));
     }
+    if (out_of_bounds) throw VantrelError("A column holds a value outside its recorded bounds");
     if (saw_null) has_null.exchange(true);
     if (saw_unknown) has_unknown->exchange(true);
 }
