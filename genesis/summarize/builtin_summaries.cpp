@@ -85,6 +85,10 @@ recognise_builtin_summary(const Expression &expression, const Table::RawTable &t
         }
         return BuiltinSummary{form.kind, &column, result.with_nulls().with_unknowns()};
     }
+    if (!t.is_unknowable() &&
+        expression == simplified_forms(gen.make_function_call(
+                          "filter", {gen.make_function_call("count", {}), gen.make_function_call("notnull", {value})})))
+        return BuiltinSummary{BuiltinKind::COUNT_VALUES, &column, _int64_type().with_nulls().with_unknowns()};
     return std::nullopt;
 }
 
@@ -517,6 +521,10 @@ struct Writer {
         const bool is_double = in.is_double();
         const bool error = plan->checks && acc->error[g];
         const std::uint64_t count = plan->checks ? acc->count[g] : all.rows[g];
+        if (summary.kind == BuiltinKind::COUNT_VALUES) {
+            put<std::int64_t>(out, i, static_cast<std::int64_t>(count));
+            return;
+        }
         if (error) {
             if (rt.is_double()) put<double>(out, i, CellSentinels<double>::error);
             else _set_unknown(out, i);

@@ -327,3 +327,15 @@ TEST(Summarize, WorkingSetBehaviours) {
     EXPECT_EQ(total(with, WorkingSetBehavior::TOP), "11");
     EXPECT_EQ(total(without_current, WorkingSetBehavior::CURRENT), "11");
 }
+
+// The count of values: the rows whose cell is not null; 0 for a group without any.
+TEST(Summarize, CountOfValues) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 2, 2});
+    k.update_min_max_properties();
+    auto t = table_of({k, column_of<double>("r", double_type(), {std::nullopt, std::nullopt, 1.5, std::nullopt, 2.5})});
+    const std::vector<ColumnDefinition> sums{summary("c", R"(filter(count(), notnull(value("r"))))")};
+    for (const bool breaks : {false, true})
+        EXPECT_EQ(rows_of(run(env, t, {dimension("k")}, sums, breaks)),
+                  (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "2"}}));
+}
