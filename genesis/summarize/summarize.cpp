@@ -603,7 +603,7 @@ std::optional<SummarizeResult> _summarize_single_unmaterialized_dimension(Genesi
     if (!index) return std::nullopt;
     const RawColumn &column = table.column(*index);
     if (column.type().is_double() || column.type().is_unknowable()) return std::nullopt;
-    if (!summary_routes().calc_columns) return std::nullopt;
+    if (!summary_routes().calc_columns || !input.current_materializer) return std::nullopt;
 
     TimerGuard timer;
     WorkingSetContainer w = input.current_materializer();
