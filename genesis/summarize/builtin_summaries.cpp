@@ -699,7 +699,7 @@ struct Coder {
 // One dimension and the sum (with its count of values) of one int64, int32 or double column:
 // code, row count and sum of a row in one pass, with no code array. Returns false when a cell lies
 // outside the dimension's bounds.
-template <class Key, bool KeyCheck, class Value, bool Check, int Mode, bool Indirect>
+template <class Key, bool KeyCheck, class Value, bool Check, int Mode, bool Indirect, bool CountRows>
 bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t begin,
                  std::uint32_t end, Accumulators &a) {
     const auto *keys = static_cast<const std::byte *>(d.column->head());
@@ -728,7 +728,9 @@ bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::u
         }
         in_range &= digit <= top;
         const std::uint32_t g = static_cast<std::uint32_t>(digit <= top ? digit : 0);
-        rows[g] += 1;
+        // Without a summary that reads the row count, marking the group is enough (a store, no load).
+        if constexpr (CountRows) rows[g] += 1;
+        else rows[g] = 1;
         const Value v = _load<Value>(values, r);
         if constexpr (std::is_same_v<Value, double>) {
             bool regular = true;
@@ -758,8 +760,8 @@ bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::u
 
 // The fused pass when it applies (nothing when it does not): one dimension, at most one column
 // plan, which only sums (for sum and average) an int64, int32 or double column.
-std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan> &plans, const std::uint32_t *ws,
-                               std::uint32_t begin, std::uint32_t end, Accumulators &a) {
+std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan> &plans, bool count_rows,
+                               const std::uint32_t *ws, std::uint32_t begin, std::uint32_t end, Accumulators &a) {
     if (coder.dimensions.size() != 1 || plans.size() != 1) return std::nullopt;
     const ColumnPlan &plan = plans[0];
     if (!plan.sum || plan.min || plan.max) return std::nullopt;
@@ -770,12 +772,20 @@ std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan>
         const bool key_check = d.column->type().is_nullable() || d.column->type().is_unknowable();
         auto run = [&]<class Value, int Mode>() -> bool {
             auto with = [&]<bool KeyCheck>() -> bool {
+                // A column with null or unknown cells counts its values itself; the rows are then
+                // only marked unless count() asks for them.
                 if (plan.checks) {
-                    return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true>(d, plan, ws, begin, end, a)
-                              : _fused_rows<Key, KeyCheck, Value, true, Mode, false>(d, plan, ws, begin, end, a);
+                    if (count_rows)
+                        return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true, true>(d, plan, ws, begin, end, a)
+                                  : _fused_rows<Key, KeyCheck, Value, true, Mode, false, true>(d, plan, ws, begin, end, a);
+                    return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true, false>(d, plan, ws, begin, end, a)
+                              : _fused_rows<Key, KeyCheck, Value, true, Mode, false, false>(d, plan, ws, begin, end, a);
                 }
-                return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true>(d, plan, ws, begin, end, a)
-                          : _fused_rows<Key, KeyCheck, Value, false, Mode, false>(d, plan, ws, begin, end, a);
+                if (count_rows)
+                    return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true, true>(d, plan, ws, begin, end, a)
+                              : _fused_rows<Key, KeyCheck, Value, false, Mode, false, true>(d, plan, ws, begin, end, a);
+                return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true, false>(d, plan, ws, begin, end, a)
+                          : _fused_rows<Key, KeyCheck, Value, false, Mode, false, false>(d, plan, ws, begin, end, a);
             };
             return key_check ? with.template operator()<true>() : with.template operator()<false>();
         };
@@ -825,6 +835,16 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
 
     const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
     const std::uint32_t n = ws ? ws->size() : rows.row_count();
+    // Whether a summary reads the rows of a group as a number (count(), or a count or average of a
+    // column that has no count of its own); else the single pass only marks the occupied codes.
+    bool count_rows = false;
+    for (std::size_t i = 0; i < _summaries.size(); ++i) {
+        const BuiltinSummary &b = _summaries[i];
+        const int c = plan.column_of[i];
+        if (b.kind == BuiltinKind::COUNT ||
+            ((b.kind == BuiltinKind::AVERAGE || b.kind == BuiltinKind::COUNT_VALUES) && c >= 0 && !plan.columns[c].checks))
+            count_rows = true;
+    }
     // The blocks depend on the row count and the code count only, never on the thread count.
     constexpr std::size_t BUDGET = std::size_t(512) << 20;
     std::uint64_t blocks = std::clamp<std::uint64_t>(n / (2 * SUMMARY_BLOCK_ROWS), 1, 256);
@@ -841,7 +861,8 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
             // 64-bit wide sums first; a block whose sum overflows them is folded again exactly.
             for (const bool exact : {false, true}) {
                 _allocate(a, plan.columns, 0, P, exact);
-                if (const std::optional<bool> fused = _try_fused(coder, plan.columns, ws ? ws->data() : nullptr, begin, end, a)) {
+                if (const std::optional<bool> fused =
+                        _try_fused(coder, plan.columns, count_rows, ws ? ws->data() : nullptr, begin, end, a)) {
                     if (!*fused) {
                         out_of_bounds[k] = 1;
                         return;

@@ -275,8 +275,10 @@ TEST(SummarizeOracle, SinglePassSumsAgreeWithArranging) {
     auto one = test_env();
     one.max_threads = 1;
     for (const char *key : {"di", "ds", "dd"})
-        for (const char *text : {R"(sum(value("mi")))", R"(sum(value("mr")))", R"(average(value("mf")))", R"(sum(value("mn")))"}) {
-            const std::vector<ColumnDefinition> sums{summary("n", "count()"), summary("s", text)};
+        for (const char *text : {R"(sum(value("mi")))", R"(sum(value("mr")))", R"(average(value("mf")))", R"(sum(value("mn")))"})
+            for (const bool with_count : {true, false}) {
+            std::vector<ColumnDefinition> sums{summary("s", text)};
+            if (with_count) sums.push_back(summary("n", "count()"));
             const SummarizeResult single = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
                                                      dims_of({key}), sums, false, false, false, false, many);
             const SummarizeResult single_one = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
@@ -286,6 +288,6 @@ TEST(SummarizeOracle, SinglePassSumsAgreeWithArranging) {
             expect_same_lines(lines_of(single), lines_of(arranged), std::string(key) + " " + text);
             for (std::size_t c = 0; c < single.summary_columns.size(); ++c)
                 EXPECT_TRUE(same_cells(single.summary_columns[c], single_one.summary_columns[c])) << key << " " << text;
-        }
+            }
     Vantrel::detail::clear_core_count_override();
 }
