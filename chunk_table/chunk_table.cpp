@@ -100,32 +100,43 @@ Table::ColumnProperties &ChunkTable::column_properties(unsigned column) {
 }
 
 Table::ReleasedRawTable ChunkTable::release(const Env &env) {
-    (void)env;
     // The vectors belong to this table, but a reader may still hold pointers to them.
     _check_lengths();
-    const std::uint32_t row_count = this->row_count();
     std::vector<Table::RawColumn> columns;
     columns.reserve(_data.column_data.size());
     for (std::size_t i = 0; i < _data.column_data.size(); ++i) {
-        columns.push_back(as_uninitialized_raw_column(*_data.column_data[i], _data.column_names[i], row_count));
+        columns.push_back(release_to_raw_column(*_data.column_data[i], _data.column_names[i]));
         columns.back().properties() = _data.column_properties[i];
-    }
-    for (std::size_t j = 0; j < _data.column_data.size(); ++j) {
-        Table::RawColumn &column = columns[j];
-        const std::size_t total = std::size_t(row_count) * column.width();
-        auto *cells = total != 0 ? static_cast<char *>(column.writable_head()) : nullptr;
-        std::size_t written = 0;
-        _data.column_data[j]->release_raw([&](void *chunk, unsigned bytes) {
-            VANTREL_ASSERT(written + bytes <= total);
-            std::memcpy(cells + written, chunk, bytes);
-            written += bytes;
-        });
-        VANTREL_ASSERT(written == total);
-        _data.column_data[j]->remove_cache();
-        column.update_min_max_properties();
+        columns.back().update_min_max_properties();
     }
     Table::apply_sort_by_properties(columns, env.logger);
     return Table::ReleasedRawTable(_data.table_properties, std::move(columns));
+}
+
+Table::RawColumn release_to_raw_column(TypedChunkVector &vector, Name name) {
+    Table::RawColumn column = as_uninitialized_raw_column(vector, std::move(name), vector.size());
+    const std::size_t total = std::size_t(column.row_count()) * column.width();
+    auto *cells = total != 0 ? static_cast<char *>(column.writable_head()) : nullptr;
+    std::size_t written = 0;
+    vector.release_raw([&](void *chunk, unsigned bytes) {
+        VANTREL_ASSERT(written + bytes <= total);
+        std::memcpy(cells + written, chunk, bytes);
+        written += bytes;
+    });
+    VANTREL_ASSERT(written == total);
+    vector.remove_cache();
+    return column;
+}
+
+Table::RawStringTable sort_strings_to_table(StringChunkVector &strings, const std::function<void(unsigned)> &progress,
+                                            const Name &column_name) {
+    TimerGuard timer;
+    strings.prepare_release(progress);
+    const std::uint32_t count = strings.string_count();
+    timer.stop("Sorted " + pluralize(count, "string") + " for column " + quoted(column_name));
+    char **sorted = strings.release_strings();
+    return Table::RawStringTable(strings.locale(), count, Table::StringOwnership::Owned, strings.ordering(),
+                                 const_cast<const char **>(sorted), nullptr);
 }
 
 namespace {
@@ -180,6 +191,30 @@ ChunkSink scanning_sink(const Table::ColumnType &type, Table::BytesWriters &out,
 
 } // namespace
 
+void StringSortProgress::report(unsigned sorted) {
+    const std::uint64_t done = _done.fetch_add(sorted) + sorted;
+    if (!_logger.progress_due()) return;
+    const double share = _total ? double(done) * 100.0 / double(_total) : 100.0;
+    char line[64];
+    std::snprintf(line, sizeof line, "  %d%% (", static_cast<int>(share));
+    _logger.info(line + pluralize(static_cast<std::int64_t>(done), "string") + ")");
+}
+
+void write_chunks_recording_bounds(TypedChunkVector &vector, Table::BytesWriters &out,
+                                   Table::ColumnProperties &properties, std::uint32_t row_count) {
+    const Table::ColumnType type = vector.ctype();
+    if (type.is_double()) {
+        vector.release_raw([&out](void *cells, unsigned bytes) { out.write_bytes(bytes, cells); });
+        return;
+    }
+    IntegerCellScan scan;
+    vector.release_raw(scanning_sink(type, out, scan));
+    if (scan.nulls + scan.unknowns < row_count) {
+        properties.system().set(Table::ColumnProperties::MIN_VALUE_PROPERTY, std::to_string(scan.minimum));
+        properties.system().set(Table::ColumnProperties::MAX_VALUE_PROPERTY, std::to_string(scan.maximum));
+    }
+}
+
 void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStringMap &extra_properties,
                               const std::string &name, bool keep_log, bool, const std::optional<std::string> &expected_hash,
                               std::function<void()> when_written) {
@@ -189,18 +224,9 @@ void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStr
     std::vector<Table::ColumnToWrite> columns(n);
     // One slot per column, sized once: the writer keeps pointers into it.
     std::vector<Table::RawStringTable> string_tables(n);
-    std::atomic<std::uint64_t> strings_done{0};
-    std::uint64_t strings_total = 0;
     const Logger &logger = env.logger;
-
-    auto progress = [&strings_done, &strings_total, &logger](unsigned count) {
-        const std::uint64_t done = strings_done.fetch_add(count) + count;
-        if (!logger.progress_due()) return;
-        const double share = strings_total ? double(done) * 100.0 / double(strings_total) : 100.0;
-        char line[64];
-        std::snprintf(line, sizeof line, "  %d%% (", static_cast<int>(share));
-        logger.info(line + pluralize(static_cast<std::int64_t>(done), "string") + ")");
-    };
+    StringSortProgress sort_progress(logger);
+    const std::function<void(unsigned)> progress = sort_progress.callback();
 
     TaskList tasks;
     for (std::size_t i = 0; i < n; ++i) {
@@ -213,30 +239,14 @@ void ChunkTable::write_detail(IO::FileSink &sink, Env &env, const Table::NameStr
         if ((c.type.code() & 0xFFE0) == 0x80) {
             auto *strings = chunk_vector_cast<StringChunkVector>(&vector);
             VANTREL_ASSERT(strings);
-            strings_total += strings->string_count();
+            sort_progress.add_to_total(strings->string_count());
             tasks.push_back([strings, &slot = string_tables[i], &column_name = _data.column_names[i], &progress] {
-                TimerGuard timer;
-                strings->prepare_release(progress);
-                const std::uint32_t count = strings->string_count();
-                timer.stop("Sorted " + pluralize(count, "string") + " for column " + quoted(column_name));
-                char **sorted = strings->release_strings();
-                slot = Table::RawStringTable(strings->locale(), count, Table::StringOwnership::Owned,
-                                             strings->ordering(), const_cast<const char **>(sorted), nullptr);
+                slot = sort_strings_to_table(*strings, progress, column_name);
             });
         }
         Table::ColumnProperties *properties = &_data.column_properties[i];
-        const Table::ColumnType type = c.type;
-        c.write_cells = [&vector, type, properties, row_count](Table::BytesWriters &out) {
-            if (type.is_double()) {
-                vector.release_raw([&out](void *cells, unsigned bytes) { out.write_bytes(bytes, cells); });
-                return;
-            }
-            IntegerCellScan scan;
-            vector.release_raw(scanning_sink(type, out, scan));
-            if (scan.nulls + scan.unknowns < row_count) {
-                properties->system().set(Table::ColumnProperties::MIN_VALUE_PROPERTY, std::to_string(scan.minimum));
-                properties->system().set(Table::ColumnProperties::MAX_VALUE_PROPERTY, std::to_string(scan.maximum));
-            }
+        c.write_cells = [&vector, properties, row_count](Table::BytesWriters &out) {
+            write_chunks_recording_bounds(vector, out, *properties, row_count);
         };
     }
 

@@ -6,6 +6,7 @@
 
 #include "chunk_table/typed_chunk_vector.hpp"
 
+#include "table/bytes_writers.hpp"
 #include "table/column_properties.hpp"
 #include "table/raw_column.hpp"
 #include "table/raw_table.hpp"
@@ -13,8 +14,10 @@
 
 #include "common/env.hpp"
 #include "common/file_sink.hpp"
+#include "common/logger.hpp"
 #include "common/name.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +25,42 @@
 #include <vector>
 
 namespace Vantrel::ChunkTable {
+
+class StringChunkVector;
+
+// The chunk vector's values as a raw column of its final type and size, the chunks copied into
+// the column's own cells one after the other; a string column gets the vector's sorted strings
+// as an owned string table. The vector's chunks and cache file are gone afterwards.
+Table::RawColumn release_to_raw_column(TypedChunkVector &vector, Name name);
+
+// Sorts a string chunk vector's strings (timed as "Sorted <n> string(s) for column <name>") and
+// returns them as an owned raw string table; progress receives the strings sorted so far.
+Table::RawStringTable sort_strings_to_table(StringChunkVector &strings, const std::function<void(unsigned)> &progress,
+                                            const Name &column_name);
+
+// Counts the strings sorted by several sorting tasks at once and logs "  <p>% (<n> strings)" at
+// INFO whenever the logger says a progress message is due.
+class StringSortProgress {
+public:
+    explicit StringSortProgress(const Logger &logger) : _logger(logger) {}
+    void add_to_total(std::uint64_t strings) { _total += strings; }
+    // Safe to call from several tasks at once.
+    void report(unsigned sorted);
+    std::function<void(unsigned)> callback() {
+        return [this](unsigned sorted) { report(sorted); };
+    }
+
+private:
+    const Logger &_logger;
+    std::uint64_t _total = 0;
+    std::atomic<std::uint64_t> _done{0};
+};
+
+// Streams the vector's chunks to the writers unchanged. For an integer-coded vector the values
+// are scanned on the way: when fewer than row_count cells hold the null or error code,
+// "_min_value" and "_max_value" of the properties become the least and greatest value.
+void write_chunks_recording_bounds(TypedChunkVector &vector, Table::BytesWriters &out,
+                                   Table::ColumnProperties &properties, std::uint32_t row_count);
 
 class ChunkTable {
 public:

@@ -25,3 +25,6 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 find_package(PostgreSQL REQUIRED)
+
+# The satisfiability solver behind the type inference of previous-row output values.
+find_package(cryptominisat5 REQUIRED)

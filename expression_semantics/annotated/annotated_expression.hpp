@@ -75,6 +75,9 @@ public:
     // Folds a typed, preevaluable node to its value once, before any row is read.
     virtual void preevaluate(AnnotationBaton &baton);
     virtual bool uses_side_table() const { return false; }
+    // Whether the node's value is read from a side table of its own (a top() that passes its
+    // argument through answers false).
+    virtual bool is_side_table_call() const { return uses_side_table(); }
     // Lets a node add its argument edges itself; true when it did.
     virtual bool wire_arguments_specially(AnnotationBaton &baton, const FilterState &filters,
                                           const LetBindings &bindings, const ExpressionSet &filter_dependent);

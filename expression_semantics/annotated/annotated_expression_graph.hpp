@@ -157,6 +157,22 @@ public:
     rebuild_expression(Vertex vertex, LetBindings bindings, std::uint64_t &counter,
                        const std::function<std::optional<Expressions::Expression>(Vertex)> &rewrite = {}) const;
 
+    // ---- side tables and evaluation levels ----
+
+    // Lets every side-table call describe the side tables it needs (appended to the baton's
+    // specifications), nested calls before the calls around them, which see each nested call as a
+    // read of its column; records each call's side table and column. Runs after type_check.
+    void emit_side_table_specifications(AnnotationBaton &baton);
+    // The evaluation levels below the start vertices: level 0 the start vertices, level 1 the
+    // outermost summary boundaries (summary calls and side-table calls) below them, level 2 the
+    // boundaries below those, and so on; a vertex stays only in the deepest level that reaches it.
+    // Vertices within a level are in vertex order.
+    std::vector<std::vector<Vertex>> schedule(const std::vector<Vertex> &start) const;
+    // Every root of a summary job is evaluated once per group: a per-row root that reads no
+    // column outside its summaries and constants becomes any(root); "Expression `<text>` is not a
+    // summary or constant" for one that does.
+    void require_summary_roots(AnnotationBaton &baton);
+
 private:
     struct VertexData {
         std::vector<EdgeId> out_edges;
@@ -197,6 +213,11 @@ struct AnnotationBaton {
     const AnnotatedExpression *owner_call = nullptr;
     // Previous-row slots: a calc-boundary vertex to its slot number.
     std::map<Vertex, std::int64_t> slot_map;
+    // The request's simplifier (may be null).
+    Simplifier *simplifier = nullptr;
+    // The roots are the calcs being computed, named as the output columns they fill: inside
+    // on_previous_row(), value() of one of those names reads the previous output cell.
+    bool roots_are_output_columns = false;
     // Constants are not folded while set.
     bool skip_preevaluation = false;
     // The job evaluates a given working set, not the whole table.

@@ -99,6 +99,8 @@ void _set_up(InterpreterColumnContext &context, const RowRangeJob &job, std::uin
         for (const Table::RawTable &t : *job.side_tables) context.side_tables.push_back(Table::RawTable::from_table(t));
     }
     if (!job.slots.empty()) context.set_up_slots(job.slots);
+    context.output_column = job.output_column;
+    context.string_lookup = job.string_lookup;
 }
 
 void _row_by_row(InterpreterColumnContext &context, const RowRangeJob &job, std::uint32_t positions,

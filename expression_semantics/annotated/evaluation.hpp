@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace Vantrel::Table {
+class RawColumn;
 class RawTable;
 class WorkingSet;
 } // namespace Vantrel::Table
@@ -47,6 +48,9 @@ struct RowRangeJob {
     // (not for strings, whose texts live only as long as their batch). The values are written
     // there directly; the sink then sees them in place.
     void *output = nullptr;
+    // The column being filled and the texts of its string ids (read by _output_value).
+    Table::RawColumn *output_column = nullptr;
+    std::function<std::string(std::uint32_t)> string_lookup = {};
 };
 
 // Receives the root's values of one batch: positions [first_position, first_position + count) at

@@ -1,6 +1,7 @@
 #include "expression_semantics/annotated/interpreter_context.hpp"
 
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
+#include "expression_semantics/annotated/group_fold.hpp"
 #include "expression_semantics/utils/evaluator_utilities.hpp"
 #include "table/cell_access.hpp"
 #include "table/raw_column.hpp"
@@ -69,33 +70,26 @@ void _fold_cells(InterpreterColumnContext &context, const AnnotatedFunctionCall 
                  const FoldParameters &parameters, std::int64_t &accumulator, bool &seen, bool &error) {
     const auto *cells = static_cast<const Cell *>(column.head());
     const std::uint32_t rows = column.row_count();
-    context.for_each_filtered_row(call, error, [&](InterpreterRowContext &row) {
-        const std::uint32_t r = row.current_input_row;
+    auto take = [&](std::uint32_t r) {
         Table::_column_check_index(r, rows);
         Cell cell;
         std::memcpy(&cell, cells + r, sizeof(Cell));
-        if constexpr (sizeof(Cell) == 8) {
-            if (cell == Encoding::I64_ERROR) return void(error = true);
-            if (cell == Encoding::I64_NULL) return;
-        } else {
-            if (cell == Table::CellSentinels<Cell>::error) return void(error = true);
-            if (cell == Table::CellSentinels<Cell>::null) return;
-        }
+        if (cell == Table::CellSentinels<Cell>::error) return void(error = true);
+        if (cell == Table::CellSentinels<Cell>::null) return;
         accumulator = parameters.combine_integer(accumulator, static_cast<std::int64_t>(cell));
         seen = true;
-    });
-}
-
-Value _integer_result(TypeInterpretation interpretation, std::int64_t accumulator, const PeriodCalendarPtr &calendar) {
-    switch (interpretation) {
-    case TypeInterpretation::INTEGER:
-    case TypeInterpretation::FIXED100:
-    case TypeInterpretation::DATETIME: return Value::from_i64(interpretation, accumulator);
-    case TypeInterpretation::DATE:
-    case TypeInterpretation::PERIOD: return Value::from_i32(interpretation, static_cast<std::int32_t>(accumulator), calendar);
-    case TypeInterpretation::BOOLEAN: return Value::boolean(accumulator != 0);
-    default: unreachable();
+    };
+    if (!call.extra_argument()) {
+        // Straight over the positions: no row context per cell.
+        const auto first = static_cast<std::uint32_t>(context.first_position);
+        const auto end = first + static_cast<std::uint32_t>(context.position_count);
+        if (context.working_set)
+            for (std::uint32_t p = first; p < end; ++p) take((*context.working_set)[p]);
+        else
+            for (std::uint32_t p = first; p < end; ++p) take(p);
+        return;
     }
+    context.for_each_filtered_row(call, error, [&](InterpreterRowContext &row) { take(row.current_input_row); });
 }
 
 } // namespace
@@ -120,7 +114,7 @@ Value fold_rows(InterpreterColumnContext &context, const AnnotatedFunctionCall &
         default: unreachable();
         }
         if (error) return parameters.on_error;
-        return seen ? _integer_result(interpretation, accumulator, calendar) : parameters.no_rows;
+        return seen ? value_of_accumulator(interpretation, accumulator, calendar) : parameters.no_rows;
     }
     const AnnotatedExpression *argument = call.argument(0);
     switch (interpretation) {
@@ -169,7 +163,7 @@ Value fold_rows(InterpreterColumnContext &context, const AnnotatedFunctionCall &
             seen = true;
         });
         if (error) return parameters.on_error;
-        return seen ? _integer_result(interpretation, accumulator, calendar) : parameters.no_rows;
+        return seen ? value_of_accumulator(interpretation, accumulator, calendar) : parameters.no_rows;
     }
     }
 }

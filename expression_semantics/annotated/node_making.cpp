@@ -21,6 +21,7 @@ AnnotatedCallFactories &_registry() {
         // Each family of call classes registers its classes here.
         register_core_call_classes(table);
         register_logic_and_summary_call_classes(table);
+        register_summary_and_side_table_call_classes(table);
         return table;
     }();
     return factories;

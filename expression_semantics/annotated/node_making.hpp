@@ -41,6 +41,11 @@ void register_call_class(AnnotatedCallFactories &factories, std::string_view nam
 void register_core_call_classes(AnnotatedCallFactories &factories);
 // The logical, conditional, membership, selection, mathematical and row-summary classes.
 void register_logic_and_summary_call_classes(AnnotatedCallFactories &factories);
+// The folding summaries (min, max, sum, mul), abs, age, row_count, row_number, some, the side-table
+// calls (dimension summaries, dimcount, the squashes, argmax, argmin, change_dim, parent, rank,
+// rank_in, top, squash, squash_right) and the previous-row calls (_previous, _previous_slot,
+// previous, on_previous_row, _output_value).
+void register_summary_and_side_table_call_classes(AnnotatedCallFactories &factories);
 
 // The registry, filled on first use.
 const AnnotatedCallFactories &annotated_call_factories();

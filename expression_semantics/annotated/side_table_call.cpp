@@ -48,16 +48,21 @@ void AnnotatedSideTableCall::type_expression(AnnotationBaton &baton) {
     }
 }
 
-bool AnnotatedSideTableCall::wire_arguments_specially(AnnotationBaton &baton, const FilterState &filters,
-                                                      const LetBindings &bindings, const ExpressionSet &filter_dependent) {
+void AnnotatedSideTableCall::record_wiring(AnnotationBaton &baton, const FilterState &filters,
+                                           const LetBindings &bindings) {
     if (&bindings != &_bindings) _bindings = bindings;
     _filter_state = filters;
     _baton_flag = baton.restricted_working_set;
+    _calc_name = baton.input;
+}
+
+bool AnnotatedSideTableCall::wire_arguments_specially(AnnotationBaton &baton, const FilterState &filters,
+                                                      const LetBindings &bindings, const ExpressionSet &filter_dependent) {
+    record_wiring(baton, filters, bindings);
     const auto &call = call_expression();
     for (std::size_t i = 0; i < call.argument_count(); ++i)
         graph().add_expression(baton, call.argument(i), filters, bindings, filter_dependent,
                                AnnotatedExpressionGraph::ChildLink{vertex(), static_cast<EdgeLabel>(i)});
-    _calc_name = baton.input;
     return true;
 }
 

@@ -53,6 +53,18 @@ public:
                                                const SideTableBehavior &inner, bool over_current_window,
                                                const RewriteMap &rewrites) = 0;
 
+    // Whether the emission of side tables treats the call as a side-table call (the calls whose
+    // class computes their value otherwise in some typings, like dimcount's direct count, do not).
+    virtual bool joins_side_table_emission() const { return uses_side_table(); }
+    bool has_side_table_idx() const { return _side_table_idx.has_value(); }
+    // The indices of a specification entry the call reads (set by calls that reuse another
+    // call's side table or add entries of their own).
+    void set_side_table_indices(std::uint64_t side_table, std::uint32_t summary, std::uint32_t column) {
+        _side_table_idx = side_table;
+        _summary_idx_in_side_table = summary;
+        _column_idx_in_side_table = column;
+    }
+
     // "Assertion failed: _side_table_idx" (and the like) before a step was registered.
     std::uint64_t side_table_idx() const;
     std::uint32_t summary_idx_in_side_table() const;
@@ -76,6 +88,11 @@ public:
     // Argument 0 rebuilt as a self-contained summary expression, with the side tables it reads.
     std::pair<std::set<std::uint64_t>, Expressions::Expression> prepare_side_table_argument(AnnotationBaton &baton,
                                                                                           const RewriteMap &rewrites);
+
+protected:
+    // What the default wiring keeps: the let bindings, the filters, the baton's working-set flag
+    // and the calc in force.
+    void record_wiring(AnnotationBaton &baton, const FilterState &filters, const LetBindings &bindings);
 
 private:
     std::optional<std::uint64_t> _side_table_idx;

@@ -5,6 +5,7 @@
 #include "expression_semantics/utils/let_bindings.hpp"
 #include "expression_semantics/utils/referenced_columns.hpp"
 #include "expressions/expression_walks.hpp"
+#include "genesis/genesis_table.hpp"
 #include "genesis/summarize/builtin_summaries.hpp"
 #include "genesis/summarize/dimension_columns.hpp"
 #include "genesis/summarize/summary_routes.hpp"
@@ -62,17 +63,6 @@ WorkingSetContainer _select_rows(const GenesisInputWithWorkingSetMaterializers &
 // A plain dimension: a column of the input, in its natural order.
 bool _plain(const ColumnDefinition &d) { return !d.expression() && !d.sort_by(); }
 
-// The calls "_squashmax" and "_squashmin" as "max" and "min" (with one input there is nothing to
-// squash across).
-Expression _squash_to_plain(const Expression &e) {
-    return Expressions::transformed(e, [](const Expression &node) -> std::optional<Expression> {
-        const Expressions::FunctionCall *call = node.as_function_call();
-        if (!call || (call->name() != "_squashmax" && call->name() != "_squashmin")) return std::nullopt;
-        return Expression(Expressions::FunctionCall(node.origin(), call->name() == "_squashmax" ? "max" : "min",
-                                                    call->arguments()));
-    });
-}
-
 // Types value() of the input's columns and literals; nothing else is typed here.
 ExpressionSemantics::ColumnTyper _column_typer(const RawTable &table) {
     return [&table](const Name *, const Expression &e) -> ColumnType {
@@ -103,7 +93,7 @@ ExpressionSemantics::ColumnTyper _column_typer(const RawTable &table) {
 RawColumn _output_like(const RawColumn &model, std::uint32_t rows, const ColumnDefinition *definition) {
     Table::ColumnProperties properties;
     if (definition) properties = definition->properties();
-    return _dimension_output_column(model, properties, rows);
+    return _make_output_column(model, properties, rows);
 }
 
 SummarizeResult _single_column_result(RawColumn column, WorkingSetContainer rows) {
@@ -416,8 +406,8 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
             Expression e = *s.expression();
             std::optional<Expression> totals = s.expression_for_totals();
             if (inputs.size() == 1) {
-                e = _squash_to_plain(e);
-                if (totals) totals = env.simplifier.simplify(_squash_to_plain(*totals), ExpressionSemantics::ColumnTyper());
+                e = rewrite_squashmax_to_max(e);
+                if (totals) totals = env.simplifier.simplify(rewrite_squashmax_to_max(*totals), ExpressionSemantics::ColumnTyper());
             }
             e = maybe_evaluate_top_max(env, e, top_inputs);
             if (totals) totals = maybe_evaluate_top_max(env, *totals, top_inputs);

@@ -3,6 +3,8 @@
 // working set.
 #include "annotated_test_support.hpp"
 
+#include <atomic>
+
 #include <random>
 
 namespace annotated_test {
@@ -201,7 +203,8 @@ TEST(VectorisedOutput, IntoTheCallersArray) {
         const std::vector<Value> expected = evaluate_all(*env, table, root, RowPath::ROW_BY_ROW);
         std::vector<std::uint64_t> output(ROWS, 0xDEADBEEFDEADBEEFull);
         RowRangeJob rows{*env, table, root.graph(), root, nullptr, nullptr, {}, output.data()};
-        std::uint32_t seen = 0;
+        // Batches arrive from several tasks at once.
+        std::atomic<std::uint32_t> seen{0};
         evaluate_rows(rows, [&](BatchContext &, std::uint32_t first, std::uint32_t count, const BatchVector &values) {
             EXPECT_EQ(values.data, static_cast<const void *>(reinterpret_cast<const std::byte *>(output.data()) +
                                                              std::size_t(first) * (root.type().is_boolean()   ? 1
@@ -209,7 +212,7 @@ TEST(VectorisedOutput, IntoTheCallersArray) {
                                                                                                            : 8)));
             seen += count;
         });
-        EXPECT_EQ(seen, ROWS);
+        EXPECT_EQ(seen.load(), ROWS);
         BatchVector in_place;
         in_place.interpretation = root.interpretation();
         in_place.data = output.data();
