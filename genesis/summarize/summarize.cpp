@@ -2,6 +2,7 @@
 
 #include "common/parallelism.hpp"
 #include "common/timer.hpp"
+#include "expression_semantics/annotated/entry_points.hpp"
 #include "expression_semantics/utils/let_bindings.hpp"
 #include "expression_semantics/utils/referenced_columns.hpp"
 #include "expressions/expression_walks.hpp"
@@ -16,6 +17,7 @@
 #include "table/cell_dispatch.hpp"
 #include "table/print_table.hpp"
 #include "table/table_base.hpp"
+#include "table/table_info_for_calc_compiler.hpp"
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -37,7 +39,7 @@ using Table::WorkingSetBreaks;
 using Table::WorkingSetContainer;
 
 SummaryRoutes &summary_routes() {
-    static SummaryRoutes routes;
+    static SummaryRoutes routes = interpreter_routes();
     return routes;
 }
 
@@ -62,33 +64,6 @@ WorkingSetContainer _select_rows(const GenesisInputWithWorkingSetMaterializers &
 
 // A plain dimension: a column of the input, in its natural order.
 bool _plain(const ColumnDefinition &d) { return !d.expression() && !d.sort_by(); }
-
-// Types value() of the input's columns and literals; nothing else is typed here.
-ExpressionSemantics::ColumnTyper _column_typer(const RawTable &table) {
-    return [&table](const Name *, const Expression &e) -> ColumnType {
-        if (const Expressions::Literal *l = e.as_literal()) {
-            using Expressions::ExpressionValueType;
-            using Table::TypeInterpretation;
-            auto of = [](TypeInterpretation i) {
-                return ColumnType(i, Table::TypeWidth::EIGHT_BYTES, Table::TypeSignedness::SIGNED);
-            };
-            switch (l->value().type()) {
-            case ExpressionValueType::EXPR_BOOLEAN: return ColumnType(static_cast<std::uint16_t>(224));
-            case ExpressionValueType::EXPR_INTEGER: return of(TypeInterpretation::INTEGER);
-            case ExpressionValueType::EXPR_FIXED100: return of(TypeInterpretation::FIXED100);
-            case ExpressionValueType::EXPR_DOUBLE: return of(TypeInterpretation::DOUBLE);
-            case ExpressionValueType::EXPR_STRING: return ColumnType::string_column(4);
-            default: break;
-            }
-        }
-        if (const Expressions::FunctionCall *call = e.as_function_call();
-            call && call->name() == "value" && call->argument_count() == 1)
-            if (const Expressions::Literal *l = call->arguments()[0].as_literal();
-                l && l->value().type() == Expressions::ExpressionValueType::EXPR_STRING)
-                if (const auto i = Table::find_column(table, Name(l->value().string_value()))) return table.column_type(*i);
-        throw VantrelError(e.origin(), "Cannot type " + e.to_string() + " here");
-    };
-}
 
 RawColumn _output_like(const RawColumn &model, std::uint32_t rows, const ColumnDefinition *definition) {
     Table::ColumnProperties properties;
@@ -400,7 +375,9 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
         TimerGuard timer;
         std::vector<TopInput> top_inputs;
         for (const auto &entry : inputs) top_inputs.emplace_back(&entry.input.table(), entry.input.top_set());
-        const ExpressionSemantics::ColumnTyper typer = _column_typer(table);
+        const Table::TableInfoForCalcCompiler info(table, inputs[input_index].input.name());
+        const ExpressionSemantics::ColumnTyper typer =
+            ExpressionSemantics::Evaluator::make_column_type_function(&env, &info, {});
         for (const ColumnDefinition &s : summaries) {
             VANTREL_ASSERT(s.expression());
             Expression e = *s.expression();

@@ -212,12 +212,18 @@ TEST(SummarizeOracle, GroupByDistinctAndTotalsMatchSqlite) {
             for (const auto &d : set) name += (name.empty() ? "" : ", ") + d;
             const auto dims_ = dims_of(set);
             ASSERT_FALSE(sections[name].empty()) << name;
-            // By the indexed way (or arranged, for db), and with breaks asked for (always arranged).
+            // By the indexed way (or arranged, for db), with breaks asked for (always arranged), and
+            // through the interpreter.
             for (const bool breaks : {false, true}) {
                 const SummarizeResult r = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT, dims_,
                                                     summaries, breaks, false, false, false, env);
                 expect_same_lines(lines_of(r), sections[name], name + (breaks ? " with breaks" : ""));
             }
+            env.use_interpreter = true;
+            const SummarizeResult interpreted = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                          dims_, summaries, false, false, false, false, env);
+            env.use_interpreter = false;
+            expect_same_lines(lines_of(interpreted), sections[name], name + " interpreted");
             const SummarizeResult distinct = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT, dims_,
                                                        {}, false, false, false, false, env);
             expect_same_lines(lines_of(distinct), sections["distinct " + name], "distinct " + name);
@@ -227,6 +233,13 @@ TEST(SummarizeOracle, GroupByDistinctAndTotalsMatchSqlite) {
         std::string line;
         for (const RawColumn &c : totals.total_columns) line += (line.empty() ? "" : "\t") + cell_text(c, 0);
         expect_same_lines({line}, sections["totals"], "totals");
+        env.use_interpreter = true;
+        const SummarizeResult interpreted_totals = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                             dims_of({"di"}), summaries, false, false, true, false, env);
+        env.use_interpreter = false;
+        line.clear();
+        for (const RawColumn &c : interpreted_totals.total_columns) line += (line.empty() ? "" : "\t") + cell_text(c, 0);
+        expect_same_lines({line}, sections["totals"], "interpreted totals");
     }
 }
 
