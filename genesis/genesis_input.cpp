@@ -21,6 +21,9 @@ GenesisInput::GenesisInput(Name name, std::shared_ptr<const Table::RawTable> tab
                            const FileSystem::Freshness &freshness, Table::WorkingSetContainer top_set)
     : _data(_make_data(std::move(name), std::move(table), freshness, std::move(top_set))) {}
 
+GenesisInput::GenesisInput(Name name, std::shared_ptr<const Table::RawTable> table, Table::WorkingSetContainer top_set)
+    : GenesisInput(std::move(name), std::move(table), FileSystem::Freshness(), std::move(top_set)) {}
+
 GenesisInput::GenesisInput(std::shared_ptr<const Table::RawTable> table)
     : _data([&] {
           VANTREL_ASSERT(table != nullptr);
@@ -36,6 +39,11 @@ const Name &GenesisInput::name() const {
 const Table::RawTable &GenesisInput::table() const {
     VANTREL_ASSERT(_data);
     return *_data->table;
+}
+
+const std::shared_ptr<const Table::RawTable> &GenesisInput::shared_table() const {
+    VANTREL_ASSERT(_data);
+    return _data->table;
 }
 
 Table::WorkingSetContainer GenesisInput::top_set() const {

@@ -30,12 +30,16 @@ public:
     // "Assertion failed: table != nullptr" without a table.
     GenesisInput(Name name, std::shared_ptr<const Table::RawTable> table, const FileSystem::Freshness &freshness,
                  Table::WorkingSetContainer top_set);
+    // An input made inside a genesis operation (a copy with computed columns, a side table, a
+    // join's result): no freshness record of its own.
+    GenesisInput(Name name, std::shared_ptr<const Table::RawTable> table, Table::WorkingSetContainer top_set);
     // No name, an empty freshness record, and all rows the table has now.
     explicit GenesisInput(std::shared_ptr<const Table::RawTable> table);
 
     // Each accessor fails "Assertion failed: _data" on a handle that holds no input (moved from).
     const Name &name() const;
     const Table::RawTable &table() const;
+    const std::shared_ptr<const Table::RawTable> &shared_table() const;
     // The stored rows: a count, or the working set shared read-only (never copied); make it unique
     // before narrowing it.
     Table::WorkingSetContainer top_set() const;
