@@ -1,5 +1,7 @@
 // The request environment of the window and genesis layer: the base environment plus the
-// request's file system, path, caller, calendars and collation object.
+// request's file system, path, caller, calendars, collation object, the choice between the
+// interpreter and compiled code, and the compiled-code cache. The simplifier is added by the
+// semantic layer's environment (expression_semantics/env.hpp), which the genesis operations take.
 #pragma once
 
 #include "common/env.hpp"
@@ -14,6 +16,9 @@
 
 namespace Vantrel::FileSystem {
 class LocalFileSystem;
+}
+namespace Vantrel::Engine {
+class CompiledCodeCache;
 }
 
 namespace Vantrel::Genesis {
@@ -41,8 +46,11 @@ struct Env : public Vantrel::Env {
     const void *caller = nullptr;
     // The request's calendars: a manager with the standard calendars, shared by copies.
     std::shared_ptr<Table::Calendar::CalendarManager> calendar_manager;
-    // Evaluate summaries with the interpreter instead of compiled (or built-in) code.
+    // Filters and calc columns (and summaries, and the data-flow steps) are interpreted rather than
+    // compiled. Copies keep the setting.
     bool use_interpreter = false;
+    // The process-wide cache of compiled functions (not owned); none: compile without caching.
+    Engine::CompiledCodeCache *compiled_code_cache = nullptr;
 
 private:
     std::shared_ptr<const icu::Collator> _collator;

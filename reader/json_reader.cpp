@@ -2,15 +2,25 @@
 
 #include "reader/json_path.hpp"
 
+#include "common/parallelism.hpp"
 #include "common/timer.hpp"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -233,6 +243,11 @@ struct JsonNode {
     }
 };
 
+// The top-level nodes found at each field position of recent records (each walk of records keeps
+// its own): records of one input mostly show their keys in the same order, so a key is compared
+// before it is hashed.
+using JsonRecentKeys = std::vector<std::pair<std::string, JsonNode *>>;
+
 struct JsonColumn {
     std::vector<std::string> key_path;
     Name name;
@@ -346,16 +361,17 @@ struct JsonReader::JsonReaderData {
         return append_column(std::move(key_path), name, rbase_colid, column_origin);
     }
 
-    // The top-level nodes found at each field position of recent records: records of one input
-    // mostly show their keys in the same order, so a key is compared before it is hashed.
-    std::vector<std::pair<std::string, JsonNode *>> recent_keys;
-
-    JsonNode *find_key_node(std::string_view key, std::size_t position = std::string_view::npos) {
-        if (position < recent_keys.size() && recent_keys[position].first == key) return recent_keys[position].second;
+    // The top-level node of a key; binds a column declared without a key to the first key of its
+    // name. Without unbound columns the tree is only read, so walks on several threads may look
+    // keys up at once, each with its own cache.
+    JsonNode *find_key_node(std::string_view key, std::size_t position = std::string_view::npos,
+                            JsonRecentKeys *recent = nullptr) {
+        if (recent && position < recent->size() && (*recent)[position].first == key) return (*recent)[position].second;
         if (const auto found = root.children.find(key); found != root.children.end()) {
-            if (position < 64) {
-                if (recent_keys.size() <= position) recent_keys.resize(position + 1);
-                recent_keys[position] = {std::string(key), found->second.get()};
+            if (recent && position < 64) {
+                if (recent->size() <= position) recent->resize(position + 1);
+                (*recent)[position].first.assign(key);
+                (*recent)[position].second = found->second.get();
             }
             return found->second.get();
         }
@@ -400,8 +416,7 @@ struct JsonReader::JsonReaderData {
     }
 
     // The value into the column's cell, kept for further rows of the record.
-    void take(std::size_t index, sj::value &value) {
-        const JsonScalar scalar = _decode(value);
+    void take_scalar(std::size_t index, const JsonScalar &scalar) {
         JsonColumn &column = columns[index];
         // Values are kept for the further rows of a record, which only a wildcard level makes.
         if (!wildcard_columns.empty()) {
@@ -411,64 +426,14 @@ struct JsonReader::JsonReaderData {
         apply(column, scalar);
     }
 
+    void take(std::size_t index, sj::value &value) { take_scalar(index, _decode(value)); }
+
     void finish_wildcard_element() {
         for (const std::size_t index : wildcard_columns) {
             JsonColumn &column = columns[index];
             if (column.pending.empty() && column.rbase_colid != NO_COLUMN) base.add_null(column.rbase_colid);
             column.pending.clear();
         }
-    }
-
-    int add_child_value(JsonNode &node, std::string_view key, sj::value value) {
-        JsonNode *child = node.wildcard();
-        if (!child) {
-            const auto found = node.children.find(key);
-            if (found == node.children.end()) return 0;
-            child = found->second.get();
-        }
-        if (child->is_leaf) {
-            take(child->column_index, value);
-            return 1;
-        }
-        return add_nested_value(*child, value);
-    }
-
-    int add_nested_value(JsonNode &node, sj::value &value) {
-        const bool wildcard = node.wildcard() != nullptr;
-        int rows = 1;
-        int count = 0;
-        switch (_get(value.type())) {
-        case sj::json_type::null:
-            if (!_get(value.is_null())) throw JsonLibraryError{simdjson::INCORRECT_TYPE};
-            return 0;
-        case sj::json_type::string:
-        case sj::json_type::number:
-        case sj::json_type::boolean: break;
-        case sj::json_type::array: {
-            std::uint64_t i = 0;
-            for (auto element : _get(value.get_array())) {
-                sj::value element_value = _get(std::move(element));
-                const IndexText key(i++);
-                const int o = add_child_value(node, key.view, element_value);
-                if (wildcard) finish_wildcard_element();
-                rows = std::max(rows, o);
-                ++count;
-            }
-            break;
-        }
-        case sj::json_type::object: {
-            for (auto field : _get(value.get_object())) {
-                sj::field member = _get(std::move(field));
-                const std::string_view key = _get(member.unescaped_key());
-                const int o = add_child_value(node, key, member.value());
-                if (wildcard) finish_wildcard_element();
-                rows = std::max(rows, o);
-                ++count;
-            }
-            break;
-        }
-        }
-        return wildcard ? count : rows;
     }
 
     void add_value_to_other_column(std::string_view key, sj::value &value, const MakeName *make_name) {
@@ -488,21 +453,6 @@ struct JsonReader::JsonReaderData {
         VANTREL_ASSERT(rbase_colid != NO_COLUMN);
         add_json_column({std::string(key)}, name, rbase_colid, path_origin());
         take(columns.size() - 1, value);
-    }
-
-    int add_key_value(std::string_view key, sj::value value, const MakeName *make_name,
-                      std::size_t position = std::string_view::npos) {
-        JsonNode *node = find_key_node(key, position);
-        if (!node) {
-            if (reads_undeclared() && dropped_keys.find(key) == dropped_keys.end())
-                add_value_to_other_column(key, value, make_name);
-            return 1;
-        }
-        if (node->is_leaf) {
-            take(node->column_index, value);
-            return 1;
-        }
-        return add_nested_value(*node, value);
     }
 
     void add_id_value(std::string_view text) {
@@ -544,42 +494,54 @@ struct JsonReader::JsonReaderData {
 namespace {
 
 constexpr std::size_t BLOCK = 262144;
+// The spare bytes the parser may read past the input.
+constexpr std::size_t PADDING = 64;
 
 struct JsonParserState {
     std::string source_name;
-    std::vector<char> buffer; // the input, then at least 64 spare bytes
+    // The input, then PADDING zero bytes. Allocated without being cleared: the input is read over
+    // it, and clearing first would write every page of a large input twice.
+    std::unique_ptr<char[]> buffer;
     std::size_t length = 0;
     std::size_t start = 0; // past a byte-order mark
     sj::parser parser;
     sj::document_stream stream;
 
+    const char *data() const { return buffer.get(); }
+
+    // Reads the source whole (phase 1 begins here; start_stream ends it for a read on one thread).
     JsonParserState(std::string name, IO::Source &source) : source_name(std::move(name)) {
         {
             TimerGuard timer;
-            if (source.remaining_known()) buffer.reserve(source.remaining() + BLOCK + 64);
+            // A source of known size fits at once (one byte more shows that it ended); any other
+            // grows by doubling.
+            std::size_t capacity = (source.remaining_known() ? source.remaining() + 1 : BLOCK) + PADDING;
+            buffer = std::make_unique_for_overwrite<char[]>(capacity);
             for (;;) {
-                buffer.resize(length + BLOCK + 64);
-                std::size_t in_block = 0;
-                bool ended = false;
-                while (in_block < BLOCK) {
-                    const std::uint64_t got = source.try_read(buffer.data() + length, BLOCK - in_block);
-                    if (got == 0) {
-                        ended = true;
-                        break;
-                    }
-                    length += got;
-                    in_block += got;
+                if (capacity - length < PADDING + 1) {
+                    const std::size_t grown = std::max(2 * capacity, length + BLOCK + PADDING);
+                    auto larger = std::make_unique_for_overwrite<char[]>(grown);
+                    std::memcpy(larger.get(), buffer.get(), length);
+                    buffer = std::move(larger);
+                    capacity = grown;
                 }
-                if (ended) break;
+                const std::uint64_t got = source.try_read(buffer.get() + length, capacity - length - PADDING);
+                if (got == 0) break;
+                length += got;
             }
-            buffer.resize(length + 64);
+            std::memset(buffer.get() + length, 0, PADDING);
             timer.stop("Read source into memory");
         }
-        TimerGuard timer;
-        if (length > 3 && static_cast<unsigned char>(buffer[0]) == 0xEF && static_cast<unsigned char>(buffer[1]) == 0xBB &&
-            static_cast<unsigned char>(buffer[2]) == 0xBF)
+        if (length > 3 && static_cast<unsigned char>(data()[0]) == 0xEF && static_cast<unsigned char>(data()[1]) == 0xBB &&
+            static_cast<unsigned char>(data()[2]) == 0xBF)
             start = 3;
-        if (const auto error = parser.iterate_many(buffer.data() + start, length - start, buffer.size() + 65).get(stream))
+    }
+
+    // The document stream over the whole input.
+    void start_stream() {
+        TimerGuard timer;
+        // One batch holds the whole input.
+        if (const auto error = parser.iterate_many(data() + start, length - start, length + PADDING + 65).get(stream))
             throw VantrelError(Origin(source_name, 0, 0), std::string("Parse failed: ") + simdjson::error_message(error));
         timer.stop("Parsed JSON (phase 1)");
     }
@@ -587,7 +549,7 @@ struct JsonParserState {
     // The line and column of a position in the input (bytes from 0x80 up add no column).
     Origin get_origin(const char *position) const {
         if (!position) return Origin(source_name, 0, 0);
-        const char *begin = buffer.data();
+        const char *begin = data();
         const char *end = begin + length;
         VANTREL_ASSERT(position >= begin && position <= end);
         std::uint32_t line = 1, column = 1;
@@ -608,31 +570,33 @@ struct JsonParserState {
     const char *location(simdjson::simdjson_result<const char *> result) const {
         const char *position = nullptr;
         const auto error = std::move(result).get(position);
-        if (error == simdjson::OUT_OF_BOUNDS) return buffer.data() + length;
+        if (error == simdjson::OUT_OF_BOUNDS) return data() + length;
         if (error) return nullptr;
-        return std::clamp(position, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+        return std::clamp(position, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
     // The position renewed from the library's current location, kept when it has none.
     void renew(const char *&position, simdjson::simdjson_result<const char *> result) const {
         const char *here = nullptr;
         if (!std::move(result).get(here))
-            position = std::clamp(here, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+            position = std::clamp(here, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
     // A pointer into the input, kept inside it.
     const char *at(const char *position) const {
-        return std::clamp(position, static_cast<const char *>(buffer.data()), static_cast<const char *>(buffer.data() + length));
+        return std::clamp(position, static_cast<const char *>(data()), static_cast<const char *>(data() + length));
     }
 
-    // Whether the input holds anything but white space after the byte-order mark.
-    bool has_content() const {
-        for (std::size_t i = start; i < length; ++i) {
-            const char c = buffer[i];
+    // Whether the bytes from `begin` to `end` hold anything but white space.
+    bool has_content(std::size_t begin, std::size_t end) const {
+        for (std::size_t i = begin; i < end; ++i) {
+            const char c = data()[i];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return true;
         }
         return false;
     }
+    // Whether the input holds anything but white space after the byte-order mark.
+    bool has_content() const { return has_content(start, length); }
 };
 
 // " at field "<key>"" and " in object "<key>"" for a failure inside a record.
@@ -651,9 +615,11 @@ std::string _library_text(simdjson::error_code code) {
 
 // The parent value of a document, with its position for errors.
 struct ParentLookup {
-    JsonReader::JsonReaderData &data;
-    JsonParserState &state;
+    const JsonReader::JsonReaderData &data;
+    const JsonParserState &state;
     const char *&position;
+    // The parent path's components, parsed at the first document that needs them.
+    std::optional<std::vector<std::string>> &components;
 
     sj::value get(sj::document_reference &document) {
         const auto type = _get(document.type());
@@ -661,8 +627,8 @@ struct ParentLookup {
             throw VantrelError(data.path_origin(), "JSON document root is not an object or array");
         sj::value current = _get(document.get_value());
         if (!data.options.parent) return current;
-        const std::vector<std::string> components = json_path_parse(*data.options.parent);
-        for (const std::string &c : components) {
+        if (!components) components = json_path_parse(*data.options.parent);
+        for (const std::string &c : *components) {
             if (c == "*") throw VantrelError(data.origin, "* is not allowed in parent value");
             position = state.location(current.current_location());
             const auto here = [&] { return state.get_origin(position); };
@@ -701,6 +667,288 @@ struct ParentLookup {
                                    "Error getting parent value: " + _quoted(c) + " is not an array or object");
         }
         return current;
+    }
+};
+
+// ---- Phase 2: walking the documents
+
+// What the walk of records hands on. A direct sink changes the columns at once (a read on one
+// thread); a recording sink keeps the changes as events of one part of the input, replayed in
+// order on the reading thread (a read over several threads).
+struct JsonDirectSink {
+    JsonReader::JsonReaderData &d;
+
+    void value(std::size_t index, const JsonScalar &scalar) { d.take_scalar(index, scalar); }
+    void element_end() { d.finish_wildcard_element(); }
+    void id(std::string_view text) { d.add_id_value(text); }
+    void other_key(std::string_view key, sj::value &value, const MakeName *make_name) {
+        d.add_value_to_other_column(key, value, make_name);
+    }
+    void rows_end(std::uint32_t rows, const char *) { d.finish_rows(rows); }
+};
+
+// One change of the columns, as a read on one thread makes it.
+struct JsonEvent {
+    enum class Op : std::uint8_t { VALUE, ELEMENT_END, ID, ROWS_END };
+    Op op = Op::VALUE;
+    JsonScalar::Kind kind = JsonScalar::Kind::NULL_VALUE;
+    bool boolean = false;
+    // The text lies in the input (a number's token), not in the part's own texts.
+    bool text_in_input = false;
+    // VALUE: the column; ROWS_END: the number of rows.
+    std::uint32_t index = 0;
+    std::uint32_t text_length = 0;
+    union {
+        std::int64_t integer = 0;
+        double real;
+        // Texts: from the input's start, or from the start of the part's own texts.
+        std::uint64_t text_offset;
+        // ROWS_END: the position (from the input's start) a failure of the rows is reported at,
+        // plus one; 0 for none.
+        std::uint64_t position;
+    };
+};
+
+// The events of a part and their texts: the texts of strings and record keys (unescaped, so not
+// in the input as they stand). Kept from part to part, so that their room is made once.
+struct JsonEventBuffer {
+    std::vector<JsonEvent> events;
+    std::string texts;
+};
+
+// One part of the input read on a thread of its own.
+struct JsonPart {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    JsonEventBuffer *buffer = nullptr;
+    // The failure that ended the part's walk, translated as the read on one thread translates it.
+    std::exception_ptr failure;
+    // The row limit was reached in the part.
+    bool stopped = false;
+    // Bytes at the part's end that do not finish a document.
+    std::size_t truncated = 0;
+};
+
+struct JsonRecordingSink {
+    JsonEventBuffer &part;
+    const char *input;
+
+    std::uint32_t keep_text(std::string_view text, JsonEvent &event) {
+        event.text_offset = part.texts.size();
+        part.texts.append(text);
+        return static_cast<std::uint32_t>(text.size());
+    }
+
+    void value(std::size_t index, const JsonScalar &scalar) {
+        JsonEvent &event = part.events.emplace_back();
+        event.index = static_cast<std::uint32_t>(index);
+        event.kind = scalar.kind;
+        switch (scalar.kind) {
+        case JsonScalar::Kind::STRING: event.text_length = keep_text(scalar.text, event); break;
+        case JsonScalar::Kind::INTEGER: event.integer = scalar.integer; break;
+        case JsonScalar::Kind::DOUBLE: event.real = scalar.real; break;
+        case JsonScalar::Kind::BOOLEAN: event.boolean = scalar.boolean; break;
+        case JsonScalar::Kind::INTEGER_OUT_OF_RANGE:
+        case JsonScalar::Kind::DOUBLE_OUT_OF_RANGE:
+            // A number's token lies in the input, which outlives the read.
+            event.text_in_input = true;
+            event.text_offset = static_cast<std::uint64_t>(scalar.text.data() - input);
+            event.text_length = static_cast<std::uint32_t>(scalar.text.size());
+            break;
+        default: break;
+        }
+    }
+    void element_end() { part.events.emplace_back().op = JsonEvent::Op::ELEMENT_END; }
+    void id(std::string_view text) {
+        JsonEvent &event = part.events.emplace_back();
+        event.op = JsonEvent::Op::ID;
+        event.text_length = keep_text(text, event);
+    }
+    void other_key(std::string_view, sj::value &, const MakeName *) {
+        // A part is read on its own thread only when every key is declared.
+        throw VANTREL_INTERNAL_ERROR("an undeclared key in a part read on a thread of its own");
+    }
+    void rows_end(std::uint32_t rows, const char *position) {
+        JsonEvent &event = part.events.emplace_back();
+        event.op = JsonEvent::Op::ROWS_END;
+        event.index = rows;
+        event.position = position ? static_cast<std::uint64_t>(position - input) + 1 : 0;
+    }
+};
+
+// The walk of the documents of the input or of one part of it: finds the records, looks their
+// fields up in the key tree and hands values, element and record ends to the sink. It keeps the
+// position and the context a failure is reported with.
+template <class Sink>
+struct JsonWalker {
+    JsonReader::JsonReaderData &d;
+    const JsonParserState &state;
+    Sink &sink;
+    JsonRecentKeys recent;
+    std::optional<std::vector<std::string>> parent_components;
+
+    const char *position = nullptr;
+    // What a failure names: the field being handled and the record's key of an object parent.
+    std::string_view failing_field;
+    bool in_field = false;
+    // The key of the object-parent record being read.
+    std::string record_key;
+    const std::string *failing_record = nullptr;
+    std::uint32_t row_count = 0;
+
+    JsonWalker(JsonReader::JsonReaderData &data, const JsonParserState &parser_state, Sink &out)
+        : d(data), state(parser_state), sink(out) {}
+
+    int add_child_value(JsonNode &node, std::string_view key, sj::value value) {
+        JsonNode *child = node.wildcard();
+        if (!child) {
+            const auto found = node.children.find(key);
+            if (found == node.children.end()) return 0;
+            child = found->second.get();
+        }
+        if (child->is_leaf) {
+            sink.value(child->column_index, _decode(value));
+            return 1;
+        }
+        return add_nested_value(*child, value);
+    }
+
+    int add_nested_value(JsonNode &node, sj::value &value) {
+        const bool wildcard = node.wildcard() != nullptr;
+        int rows = 1;
+        int count = 0;
+        switch (_get(value.type())) {
+        case sj::json_type::null:
+            if (!_get(value.is_null())) throw JsonLibraryError{simdjson::INCORRECT_TYPE};
+            return 0;
+        case sj::json_type::string:
+        case sj::json_type::number:
+        case sj::json_type::boolean: break;
+        case sj::json_type::array: {
+            std::uint64_t i = 0;
+            for (auto element : _get(value.get_array())) {
+                sj::value element_value = _get(std::move(element));
+                const IndexText key(i++);
+                const int o = add_child_value(node, key.view, element_value);
+                if (wildcard) sink.element_end();
+                rows = std::max(rows, o);
+                ++count;
+            }
+            break;
+        }
+        case sj::json_type::object: {
+            for (auto field : _get(value.get_object())) {
+                sj::field member = _get(std::move(field));
+                const std::string_view key = _get(member.unescaped_key());
+                const int o = add_child_value(node, key, member.value());
+                if (wildcard) sink.element_end();
+                rows = std::max(rows, o);
+                ++count;
+            }
+            break;
+        }
+        }
+        return wildcard ? count : rows;
+    }
+
+    // The top-level field step: one field of a record looked up at the root of the key tree.
+    int add_key_value(std::string_view key, sj::value value, const MakeName *make_name,
+                      std::size_t field_position = std::string_view::npos) {
+        JsonNode *node = d.find_key_node(key, field_position, &recent);
+        if (!node) {
+            if (d.reads_undeclared() && d.dropped_keys.find(key) == d.dropped_keys.end())
+                sink.other_key(key, value, make_name);
+            return 1;
+        }
+        if (node->is_leaf) {
+            sink.value(node->column_index, _decode(value));
+            return 1;
+        }
+        return add_nested_value(*node, value);
+    }
+
+    // The fields of one record: an array's elements under their positions, an object's members
+    // under their keys (the key "*" as the escaped star); the number of rows they ask for.
+    int walk(sj::value value, sj::document_reference &document) {
+        int rows = 1;
+        switch (_get(value.type())) {
+        case sj::json_type::array: {
+            std::uint64_t i = 0;
+            for (auto element : _get(value.get_array())) {
+                sj::value element_value = _get(std::move(element));
+                state.renew(position, document.current_location());
+                const std::uint64_t index = i++;
+                const MakeName make_name = [index] { return Name("Column " + std::to_string(index + 1)); };
+                const IndexText key(index);
+                rows = std::max(rows, add_key_value(key.view, element_value, &make_name));
+            }
+            break;
+        }
+        case sj::json_type::object: {
+            std::size_t index = 0;
+            for (auto field : _get(value.get_object())) {
+                sj::field member = _get(std::move(field));
+                position = state.at(member.key().raw() - 1);
+                std::string_view key = _get(member.unescaped_key());
+                if (key == "*") key = JSON_ESCAPED_STAR;
+                failing_field = key;
+                in_field = true;
+                rows = std::max(rows, add_key_value(key, member.value(), nullptr, index++));
+                in_field = false;
+            }
+            break;
+        }
+        default: break;
+        }
+        return rows;
+    }
+
+    // Finishes the rows of a record; true when the row limit is reached.
+    bool finish(int rows) {
+        sink.rows_end(static_cast<std::uint32_t>(rows), position);
+        row_count += static_cast<std::uint32_t>(rows);
+        return row_count >= d.options.limit_rows;
+    }
+
+    // The records of one document; true when the row limit is reached.
+    bool read_document(sj::document_reference &document) {
+        state.renew(position, document.current_location());
+        ParentLookup lookup{d, state, position, parent_components};
+        sj::value parent = lookup.get(document);
+        const auto parent_type = _get(parent.type());
+        if (parent_type == sj::json_type::array) {
+            if (d.single_row_object) throw VantrelError("Found an object-typed parent in is-single-object.");
+            for (auto element : _get(parent.get_array())) {
+                sj::value element_value = _get(std::move(element));
+                state.renew(position, document.current_location());
+                if (finish(walk(element_value, document))) return true;
+            }
+            return false;
+        }
+        if (d.single_row_object) return finish(walk(parent, document));
+        // An object of records: each member is a record, its key the id.
+        for (auto field : _get(parent.get_object())) {
+            sj::field member = _get(std::move(field));
+            position = state.at(member.key().raw() - 1);
+            record_key = _get(member.unescaped_key());
+            failing_record = &record_key;
+            sink.id(record_key);
+            const int rows = walk(member.value(), document);
+            for (int r = 1; r < rows; ++r) sink.id(record_key);
+            const bool stop = finish(rows);
+            failing_record = nullptr;
+            if (stop) return true;
+        }
+        return false;
+    }
+
+    // The failure at the current position, its text followed by the context.
+    VantrelError translate(const JsonLibraryError &e) const {
+        return VantrelError(state.get_origin(position), _library_text(e.code) + failure_context(in_field, failing_field, failing_record));
+    }
+    VantrelError translate(const VantrelError &e) const {
+        return VantrelError(e.origin().is_generated() ? state.get_origin(position) : e.origin(),
+                            e.what() + failure_context(in_field, failing_field, failing_record));
     }
 };
 
@@ -779,119 +1027,287 @@ void JsonReader::set_modified_column(Name name, std::optional<std::int64_t> seco
 
 void JsonReader::set_single_row_object() { _data->single_row_object = true; }
 
-ReadSplitResult JsonReader::read_split(IO::Source &source) const {
+namespace {
+
+// ---- Phase 2 over several threads
+
+// Bytes per part of an input read over several threads (a part ends at the end of a line).
+constexpr std::size_t PART_BYTES = std::size_t(2) << 20;
+std::atomic<std::size_t> _part_bytes_override{0};
+// The changes of the parts are made on one thread at a time, and three threads walking parts
+// keep up with it; more would only wait.
+constexpr std::uint64_t MAX_PART_THREADS = 4;
+// Reads that went over several threads (for tests).
+std::atomic<std::uint64_t> _reads_in_parts{0};
+
+std::size_t _part_bytes() {
+    const std::size_t bytes = _part_bytes_override.load();
+    return bytes ? bytes : PART_BYTES;
+}
+
+bool _blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the input looks like one document per line: its first line that is not blank starts
+// with { or [ and ends with } or ], white space aside.
+bool _one_document_per_line(const JsonParserState &state) {
+    const char *p = state.data() + state.start;
+    const char *end = state.data() + state.length;
+    while (p < end && _blank(*p)) ++p;
+    if (p == end || (*p != '{' && *p != '[')) return false;
+    const char *line_end = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!line_end) return false;
+    while (line_end > p && _blank(line_end[-1])) --line_end;
+    return line_end - p >= 2 && (line_end[-1] == '}' || line_end[-1] == ']');
+}
+
+// The input cut into parts at line ends, each about `part_bytes` long.
+std::vector<JsonPart> _cut_parts(const JsonParserState &state, std::size_t part_bytes) {
+    std::vector<JsonPart> parts;
+    std::size_t begin = state.start;
+    while (begin < state.length) {
+        std::size_t end = state.length;
+        if (state.length - begin > part_bytes) {
+            const char *from = state.data() + begin + part_bytes;
+            if (const void *line_end = std::memchr(from, '\n', state.length - begin - part_bytes))
+                end = static_cast<std::size_t>(static_cast<const char *>(line_end) - state.data()) + 1;
+        }
+        JsonPart &part = parts.emplace_back();
+        part.begin = begin;
+        part.end = end;
+        begin = end;
+    }
+    return parts;
+}
+
+using JsonParsers = oneapi::tbb::enumerable_thread_specific<sj::parser>;
+
+// Whether every part indexes without error and every part but the last ends with the end of a
+// document: then each cut lies between documents, and the parts read on their own give what the
+// whole input read at once gives. Anything else (a document over several lines, an error of the
+// index, which a read of the whole input reports before any record) leaves the input to the read
+// on one thread.
+bool _parts_index_cleanly(const JsonParserState &state, const std::vector<JsonPart> &parts, std::size_t batch,
+                          JsonParsers &parsers) {
+    std::atomic<bool> clean{true};
+    const auto index_parts = [&](const oneapi::tbb::blocked_range<std::size_t> &range) {
+        sj::parser &parser = parsers.local();
+        for (std::size_t i = range.begin(); i != range.end() && clean.load(); ++i) {
+            const JsonPart &part = parts[i];
+            if (!state.has_content(part.begin, part.end)) continue;
+            sj::document_stream stream;
+            if (parser.iterate_many(state.data() + part.begin, part.end - part.begin, batch).get(stream)) {
+                clean = false;
+                return;
+            }
+            // No complete document (a part holding only the start of one) is no error of the
+            // index; the start of a document may end only the last part.
+            auto it = stream.begin();
+            const auto error = (*it).error();
+            if ((error && error != simdjson::EMPTY) || (i + 1 < parts.size() && stream.truncated_bytes() > 0)) clean = false;
+        }
+    };
+    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, parts.size(), 1), index_parts);
+    return clean.load();
+}
+
+// Walks the documents of one part, keeping the changes as events and a failure as the read on
+// one thread reports it.
+void _parse_part(JsonReader::JsonReaderData &d, const JsonParserState &state, JsonPart &part, sj::parser &parser,
+                 std::size_t batch) {
+    JsonRecordingSink sink{*part.buffer, state.data()};
+    JsonWalker<JsonRecordingSink> walker(d, state, sink);
+    try {
+        if (!state.has_content(part.begin, part.end)) return;
+        sj::document_stream stream;
+        if (const auto error = parser.iterate_many(state.data() + part.begin, part.end - part.begin, batch).get(stream))
+            throw JsonLibraryError{error};
+        bool stop = false;
+        for (auto it = stream.begin(); !stop && it != stream.end(); ++it) {
+            sj::document_reference document = _get(*it);
+            stop = walker.read_document(document);
+        }
+        part.stopped = stop;
+        if (!stop) part.truncated = stream.truncated_bytes();
+    } catch (const JsonLibraryError &e) {
+        part.failure = std::make_exception_ptr(walker.translate(e));
+    } catch (const VantrelError &e) {
+        part.failure = std::make_exception_ptr(walker.translate(e));
+    } catch (...) {
+        part.failure = std::current_exception();
+    }
+}
+
+// Makes a part's changes to the columns, in order, then raises its failure; true when the row
+// limit is reached (the rest of the part and the parts after it are not read).
+bool _replay_part(JsonReader::JsonReaderData &d, const JsonParserState &state, const JsonPart &part, std::uint32_t &row_count) {
+    const auto text = [&](const JsonEvent &event) {
+        const char *base = event.text_in_input ? state.data() : part.buffer->texts.data();
+        return std::string_view(base + event.text_offset, event.text_length);
+    };
+    const JsonEvent *current = nullptr;
+    // The key of the current record of an object parent.
+    std::string_view record_key;
+    bool in_object = false;
+    try {
+        for (const JsonEvent &event : part.buffer->events) {
+            current = &event;
+            switch (event.op) {
+            case JsonEvent::Op::VALUE: {
+                JsonScalar scalar;
+                scalar.kind = event.kind;
+                switch (event.kind) {
+                case JsonScalar::Kind::STRING:
+                case JsonScalar::Kind::INTEGER_OUT_OF_RANGE:
+                case JsonScalar::Kind::DOUBLE_OUT_OF_RANGE: scalar.text = text(event); break;
+                case JsonScalar::Kind::INTEGER: scalar.integer = event.integer; break;
+                case JsonScalar::Kind::DOUBLE: scalar.real = event.real; break;
+                case JsonScalar::Kind::BOOLEAN: scalar.boolean = event.boolean; break;
+                default: break;
+                }
+                d.take_scalar(event.index, scalar);
+                break;
+            }
+            case JsonEvent::Op::ELEMENT_END: d.finish_wildcard_element(); break;
+            case JsonEvent::Op::ID:
+                record_key = text(event);
+                in_object = true;
+                d.add_id_value(record_key);
+                break;
+            case JsonEvent::Op::ROWS_END:
+                d.finish_rows(event.index);
+                row_count += event.index;
+                if (row_count >= d.options.limit_rows) return true;
+                in_object = false;
+                break;
+            }
+        }
+    } catch (const VantrelError &e) {
+        // The rows of a record fail at the record's position, in its object; other changes fail
+        // without a position.
+        const bool rows = current && current->op == JsonEvent::Op::ROWS_END;
+        const char *position = rows && current->position ? state.data() + (current->position - 1) : nullptr;
+        const std::string key(record_key);
+        throw VantrelError(e.origin().is_generated() ? state.get_origin(position) : e.origin(),
+                           e.what() + failure_context(false, {}, rows && in_object ? &key : nullptr));
+    }
+    if (part.failure) std::rethrow_exception(part.failure);
+    return false;
+}
+
+// Phase 2 over several threads for an input of one document per line, when every key is declared
+// and no row limit applies yet: parts of the input are walked in parallel, their changes made in
+// order on this thread, so the columns, messages and failures are those of the read on one
+// thread. False (nothing read) when the input does not suit.
+bool _read_in_parts(JsonReader::JsonReaderData &d, const JsonParserState &state, std::uint64_t threads) {
+    const std::size_t part_bytes = _part_bytes();
+    threads = std::min<std::uint64_t>(threads, MAX_PART_THREADS);
+    if (threads < 2 || d.options.limit_rows == 0 || d.reads_undeclared() || d.unbound_columns > 0 ||
+        state.length - state.start < 2 * part_bytes || !_one_document_per_line(state))
+        return false;
+    std::vector<JsonPart> parts = _cut_parts(state, part_bytes);
+    std::size_t batch = 0;
+    for (const JsonPart &part : parts) batch = std::max(batch, part.end - part.begin + 65);
+    // Each thread's parser has room for the longest part: lines so long that this room on every
+    // thread would exceed the room of one parser for the whole input are left to one thread.
+    if (batch > (state.length - state.start) / threads) return false;
+    JsonParsers parsers;
+    oneapi::tbb::task_arena arena(static_cast<int>(threads));
+    bool clean = false;
+    {
+        TimerGuard timer;
+        clean = arena.execute([&] { return _parts_index_cleanly(state, parts, batch, parsers); });
+        timer.stop("Parsed JSON (phase 1)");
+    }
+    if (!clean) return false;
+    ++_reads_in_parts;
+
+    // The parts in progress at one time are consecutive, fewer than the tokens: part i uses
+    // buffer i modulo their number.
+    const std::size_t tokens = 2 * threads;
+    std::vector<JsonEventBuffer> buffers(tokens);
+    std::size_t next = 0;
+    bool stop = false;
+    std::atomic<bool> stopping{false};
+    std::uint32_t row_count = 0;
+    // In order: the next part, with the buffer it uses.
+    const auto next_part = [&](oneapi::tbb::flow_control &control) -> JsonPart * {
+        if (stopping.load() || next == parts.size()) {
+            control.stop();
+            return nullptr;
+        }
+        JsonPart *part = &parts[next];
+        part->buffer = &buffers[next++ % tokens];
+        return part;
+    };
+    // In parallel: the part walked into its events.
+    const auto walk_part = [&](JsonPart *part) {
+        if (!stopping.load()) _parse_part(d, state, *part, parsers.local(), batch);
+        return part;
+    };
+    // In order: the part's changes made.
+    const auto replay_part = [&](JsonPart *part) {
+        if (!stop && _replay_part(d, state, *part, row_count)) {
+            stop = true;
+            stopping = true;
+        }
+        // The part's events are done with; their room serves a later part.
+        part->buffer->events.clear();
+        part->buffer->texts.clear();
+        part->buffer = nullptr;
+    };
+    arena.execute([&] {
+        using oneapi::tbb::filter_mode;
+        oneapi::tbb::parallel_pipeline(tokens, oneapi::tbb::make_filter<void, JsonPart *>(filter_mode::serial_in_order, next_part) &
+                                                   oneapi::tbb::make_filter<JsonPart *, JsonPart *>(filter_mode::parallel, walk_part) &
+                                                   oneapi::tbb::make_filter<JsonPart *, void>(filter_mode::serial_in_order, replay_part));
+    });
+    // A document cut short before its end is an error, never a shorter input.
+    if (!stop && parts.back().truncated > 0)
+        throw VantrelError(state.get_origin(state.data() + state.length - parts.back().truncated),
+                           "Invalid JSON syntax: the input ends inside a document");
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+void override_json_part_bytes(std::size_t bytes) { _part_bytes_override = bytes; }
+std::uint64_t json_reads_in_parts() { return _reads_in_parts.load(); }
+
+} // namespace detail
+
+ReadSplitResult JsonReader::read_split(IO::Source &source) const { return _read_split(source, capped_core_count()); }
+
+ReadSplitResult JsonReader::read_split(IO::Source &source, const Env &env) const {
+    return _read_split(source, max_thread_count(env));
+}
+
+ReadSplitResult JsonReader::_read_split(IO::Source &source, std::uint64_t threads) const {
     JsonReaderData &d = *_data;
     TimerGuard read_timer;
     JsonParserState state(d.path, source);
     TimerGuard phase_timer;
-
-    const char *position = nullptr;
-    // What a failure names: the field being handled and the record's key of an object parent.
-    std::string_view failing_field;
-    bool in_field = false;
-    // The key of the object-parent record being read (kept here, outliving the loop that sets it).
-    std::string record_key;
-    const std::string *failing_record = nullptr;
-    std::uint32_t row_count = 0;
-    const std::uint32_t limit = d.options.limit_rows;
-
-    // The fields of one record: an array's elements under their positions, an object's members
-    // under their keys (the key "*" as the escaped star); the number of rows they ask for.
-    const auto walk = [&](sj::value value, sj::document_reference &document) {
-        int rows = 1;
-        switch (_get(value.type())) {
-        case sj::json_type::array: {
-            std::uint64_t i = 0;
-            for (auto element : _get(value.get_array())) {
-                sj::value element_value = _get(std::move(element));
-                state.renew(position, document.current_location());
-                const std::uint64_t index = i++;
-                const MakeName make_name = [index] { return Name("Column " + std::to_string(index + 1)); };
-                const IndexText key(index);
-                rows = std::max(rows, d.add_key_value(key.view, element_value, &make_name));
+    if (!_read_in_parts(d, state, threads)) {
+        state.start_stream();
+        JsonDirectSink sink{d};
+        JsonWalker<JsonDirectSink> walker(d, state, sink);
+        try {
+            bool stop = d.options.limit_rows == 0 || !state.has_content();
+            for (auto it = state.stream.begin(); !stop && it != state.stream.end(); ++it) {
+                sj::document_reference document = _get(*it);
+                stop = walker.read_document(document);
             }
-            break;
-        }
-        case sj::json_type::object: {
-            std::size_t index = 0;
-            for (auto field : _get(value.get_object())) {
-                sj::field member = _get(std::move(field));
-                position = state.at(member.key().raw() - 1);
-                std::string_view key = _get(member.unescaped_key());
-                if (key == "*") key = JSON_ESCAPED_STAR;
-                failing_field = key;
-                in_field = true;
-                rows = std::max(rows, d.add_key_value(key, member.value(), nullptr, index++));
-                in_field = false;
+            // A document cut short before its end is an error, never a shorter input.
+            if (!stop && state.stream.truncated_bytes() > 0) {
+                walker.position = state.data() + state.length - state.stream.truncated_bytes();
+                throw VantrelError("Invalid JSON syntax: the input ends inside a document");
             }
-            break;
+        } catch (const JsonLibraryError &e) {
+            throw walker.translate(e);
+        } catch (const VantrelError &e) {
+            throw walker.translate(e);
         }
-        default: break;
-        }
-        return rows;
-    };
-
-    // One record; true when the row limit is reached.
-    const auto record = [&](sj::value value, sj::document_reference &document) {
-        state.renew(position, document.current_location());
-        const int rows = walk(value, document);
-        d.finish_rows(static_cast<std::uint32_t>(rows));
-        row_count += static_cast<std::uint32_t>(rows);
-        return row_count >= limit;
-    };
-
-    try {
-        bool stop = row_count >= limit || !state.has_content();
-        for (auto it = state.stream.begin(); !stop && it != state.stream.end(); ++it) {
-            sj::document_reference document = _get(*it);
-            state.renew(position, document.current_location());
-            ParentLookup lookup{d, state, position};
-            sj::value parent = lookup.get(document);
-            const auto parent_type = _get(parent.type());
-            if (parent_type == sj::json_type::array) {
-                if (d.single_row_object) throw VantrelError("Found an object-typed parent in is-single-object.");
-                for (auto element : _get(parent.get_array())) {
-                    sj::value element_value = _get(std::move(element));
-                    if (record(element_value, document)) {
-                        stop = true;
-                        break;
-                    }
-                }
-            } else if (d.single_row_object) {
-                const int rows = walk(parent, document);
-                d.finish_rows(static_cast<std::uint32_t>(rows));
-                row_count += static_cast<std::uint32_t>(rows);
-                stop = row_count >= limit;
-            } else {
-                // An object of records: each member is a record, its key the id.
-                for (auto field : _get(parent.get_object())) {
-                    sj::field member = _get(std::move(field));
-                    position = state.at(member.key().raw() - 1);
-                    record_key = _get(member.unescaped_key());
-                    failing_record = &record_key;
-                    d.add_id_value(record_key);
-                    const int rows = walk(member.value(), document);
-                    for (int r = 1; r < rows; ++r) d.add_id_value(record_key);
-                    d.finish_rows(static_cast<std::uint32_t>(rows));
-                    row_count += static_cast<std::uint32_t>(rows);
-                    failing_record = nullptr;
-                    if (row_count >= limit) {
-                        stop = true;
-                        break;
-                    }
-                }
-            }
-        }
-        // A document cut short before its end is an error, never a shorter input.
-        if (!stop && state.stream.truncated_bytes() > 0) {
-            position = state.buffer.data() + state.length - state.stream.truncated_bytes();
-            throw VantrelError("Invalid JSON syntax: the input ends inside a document");
-        }
-    } catch (const JsonLibraryError &e) {
-        throw VantrelError(state.get_origin(position), _library_text(e.code) + failure_context(in_field, failing_field, failing_record));
-    } catch (const VantrelError &e) {
-        throw VantrelError(e.origin().is_generated() ? state.get_origin(position) : e.origin(),
-                           e.what() + failure_context(in_field, failing_field, failing_record));
     }
     phase_timer.stop("Parsed JSON (phase 2)");
 
@@ -954,7 +1370,7 @@ CombinedSplitResultColumn JsonReader::combine_read_split_result_column(std::vect
 
 ChunkTable::ChunkTable JsonReader::read(IO::Source &source, Env &env, CalendarManager &calendar_manager, Logger logger) const {
     (void)logger;
-    ReadSplitResult split = read_split(source);
+    ReadSplitResult split = read_split(source, env);
     std::vector<Name> names;
     std::vector<std::unique_ptr<ChunkTable::TypedChunkVector>> vectors;
     std::vector<Table::ColumnProperties> properties;

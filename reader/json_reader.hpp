@@ -63,7 +63,10 @@ public:
     void set_single_row_object();
 
     // Reads one source into parts of columns; the reader base is released, so a reader reads once.
+    // An input of one document per line whose keys are all declared is walked in parts on several
+    // threads (up to the environment's thread limit), with the result of a read on one thread.
     ReadSplitResult read_split(IO::Source &source) const;
+    ReadSplitResult read_split(IO::Source &source, const Env &env) const;
     // Joins one column's parts from several reads (readers configured alike), settling its type.
     CombinedSplitResultColumn combine_read_split_result_column(std::vector<ReadSplitResultColumn> bits, Env &env,
                                                                CalendarManager &calendar_manager) const;
@@ -71,7 +74,17 @@ public:
     ChunkTable::ChunkTable read(IO::Source &source, Env &env, CalendarManager &calendar_manager, Logger logger) const;
 
 private:
+    ReadSplitResult _read_split(IO::Source &source, std::uint64_t threads) const;
+
     std::shared_ptr<JsonReaderData> _data;
 };
+
+namespace detail {
+// Bytes per part of an input read on several threads (0: the default of 2 MiB); lets tests cut
+// small inputs into many parts.
+void override_json_part_bytes(std::size_t bytes);
+// The number of reads of this process that walked their input in parts on several threads.
+std::uint64_t json_reads_in_parts();
+} // namespace detail
 
 } // namespace Vantrel::Reader

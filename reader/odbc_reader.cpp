@@ -82,8 +82,8 @@ OdbcParameterBinding odbc_parameter_binding(const ResolvedParameter &parameter,
                                             const std::optional<OdbcDescribedParameter> &described) {
     OdbcParameterBinding binding;
     const SDL::SDLValue *literal = std::get_if<SDL::SDLValue>(&parameter.value);
-    const EvaluatedValue *evaluated = std::get_if<EvaluatedValue>(&parameter.value);
-    using Kind = EvaluatedValue::Kind;
+    const auto *evaluated = std::get_if<ExpressionSemantics::Evaluator::Value>(&parameter.value);
+    using Kind = Table::TypeInterpretation;
 
     if (!described) {
         // Without a description, every value goes over as its text.
@@ -99,7 +99,7 @@ OdbcParameterBinding odbc_parameter_binding(const ResolvedParameter &parameter,
     binding.sql_type = described->data_type;
     binding.column_size = described->size;
 
-    const bool is_null = literal ? literal->type() == SDL::SDLValueType::SDL_NULL : (evaluated->is_null && evaluated->kind != Kind::STRING);
+    const bool is_null = literal ? literal->type() == SDL::SDLValueType::SDL_NULL : (evaluated->is_special() && evaluated->interpretation() != Kind::STRING);
     if (is_null) {
         if (described->nullable == SQL_NO_NULLS)
             throw VantrelError(parameter.origin, "Cannot bind a null to a non-nullable field.");
@@ -125,15 +125,15 @@ OdbcParameterBinding odbc_parameter_binding(const ResolvedParameter &parameter,
         default: unreachable();
         }
     }
-    switch (evaluated->kind) {
+    switch (evaluated->interpretation()) {
     case Kind::BOOLEAN: throw VantrelError(parameter.origin, "Cannot bind boolean parameters");
-    case Kind::INTEGER: _store_integer(binding, evaluated->integer); return binding;
+    case Kind::INTEGER: _store_integer(binding, evaluated->integer_value()); return binding;
     case Kind::FIXED100:
     case Kind::DOUBLE:
         binding.c_type = SQL_C_DOUBLE;
         _store<double>(binding, evaluated->as_double());
         return binding;
-    case Kind::STRING: _store_text(binding, evaluated->is_null ? std::string() : evaluated->text); return binding;
+    case Kind::STRING: _store_text(binding, evaluated->string_value()); return binding; // null: the empty text
     case Kind::DATE: throw VantrelError(parameter.origin, "Cannot bind date parameters");
     case Kind::PERIOD: throw VantrelError(parameter.origin, "Cannot bind period parameters");
     case Kind::DATETIME: throw VantrelError(parameter.origin, "Cannot bind datetime parameters");

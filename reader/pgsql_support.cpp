@@ -45,20 +45,20 @@ std::optional<std::string> pgsql_parameter_text(const ResolvedParameter &paramet
         default: unreachable();
         }
     }
-    const auto &value = std::get<EvaluatedValue>(parameter.value);
-    using Kind = EvaluatedValue::Kind;
-    if (value.is_null && value.kind != Kind::STRING) return std::nullopt; // no value of its type: NULL
-    switch (value.kind) {
-    case Kind::INTEGER: return std::to_string(value.integer);
-    case Kind::FIXED100: return Fixed100Value::from_raw(value.integer).to_string();
-    case Kind::DOUBLE: return _shortest(value.real);
-    case Kind::STRING: return value.is_null ? std::string() : value.text;
-    case Kind::BOOLEAN: return value.integer ? "TRUE" : "FALSE";
+    const auto &value = std::get<ExpressionSemantics::Evaluator::Value>(parameter.value);
+    using Kind = Table::TypeInterpretation;
+    if (value.is_special() && value.interpretation() != Kind::STRING) return std::nullopt; // no value of its type: NULL
+    switch (value.interpretation()) {
+    case Kind::INTEGER: return std::to_string(value.integer_value());
+    case Kind::FIXED100: return Fixed100Value::from_raw(value.as_fixed100()).to_string();
+    case Kind::DOUBLE: return _shortest(value.as_double());
+    case Kind::STRING: return value.string_value(); // a null string: the empty text
+    case Kind::BOOLEAN: return value.boolean_value() ? "TRUE" : "FALSE";
     case Kind::DATE: throw VantrelError(parameter.origin, "Cannot bind date parameters");
     case Kind::PERIOD: throw VantrelError(parameter.origin, "Cannot bind period parameters");
     case Kind::DATETIME: throw VantrelError(parameter.origin, "Cannot bind datetime parameters");
-    default: unreachable();
     }
+    unreachable();
 }
 
 DateValue pgsql_date(std::int32_t days) { return DateValue::from_days(days); }

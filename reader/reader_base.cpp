@@ -335,13 +335,14 @@ void ReaderBase::end_record() {
                            pluralize(static_cast<std::int64_t>(MAX_RECORDS), "row"));
     ++d.row_count;
     for (ReaderBaseColumnData &column : d.columns_data) {
-        if (column.dropped) continue;
+        if (column.dropped || column.known_rows >= d.row_count) continue;
         if (column.size() < d.row_count) {
             if (column.typed)
                 column.typed->add_null();
             else
                 column.untyped->add_null();
         }
+        column.known_rows = d.row_count;
     }
 }
 

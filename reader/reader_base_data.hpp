@@ -28,6 +28,10 @@ struct ReaderBaseColumnData {
     std::variant<std::monostate, BooleanFormat, DateParser, DateTimeParser> parser;
     std::string period_format;
     ChunkTable::ChunkWarningSink warn;
+    // Cells the storage is known to hold at least: a value added while `row_count` records are
+    // ended makes at least `row_count` + 1 (every live column holds a cell for each ended record),
+    // so ending a record need not ask the storage for its size.
+    std::uint32_t known_rows = 0;
 
     // The storage's cell count.
     std::uint32_t size() const;

@@ -165,6 +165,7 @@ void ReaderBase::add_string(std::uint64_t colid, std::string_view text) {
     ReaderBaseData &d = *_data;
     ReaderBaseColumnData &c = d.get_column(colid);
     if (c.dropped) return;
+    c.known_rows = d.row_count + 1;
     if (text.data() == nullptr) {
         add_null(colid);
         return;
@@ -572,7 +573,8 @@ void add_typed(ReaderBase::ReaderBaseData &d, ReaderBaseColumnData &c, const Typ
     if (colid == NO_COLUMN) return;                                                                \
     ReaderBaseData &d = *_data;                                                                    \
     ReaderBaseColumnData &c = d.get_column(colid);                                                 \
-    if (c.dropped) return
+    if (c.dropped) return;                                                                         \
+    c.known_rows = d.row_count + 1
 
 void ReaderBase::add_boolean(std::uint64_t colid, BooleanValue value, std::string_view raw_text) {
     VANTREL_READER_PROLOGUE;

@@ -1,92 +1,68 @@
 #include "reader/sql_reader_options.hpp"
 
-#include "types/date_value.hpp"
-#include "types/datetime_value.hpp"
-#include "types/fixed100_value.hpp"
+#include "expression_semantics/annotated/constant_evaluation.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <optional>
 
 namespace Vantrel::Reader {
 
-QueryExpressionEvaluator::~QueryExpressionEvaluator() = default;
-
 namespace {
 
-std::mutex _evaluator_mutex;
-std::shared_ptr<QueryExpressionEvaluator> _evaluator;
+using ExpressionSemantics::Evaluator::Value;
 
-EvaluatedValue _evaluate(ExpressionSemantics::Env &env, const SDL::SDLValue &value) {
-    const auto evaluator = query_expression_evaluator();
-    if (!evaluator)
-        throw VantrelError(value.origin(), "Expressions in SQL queries and parameters cannot be evaluated in this build");
-    return evaluator->evaluate(env, value);
+// The expressions of one query: each simplified with no column types by one simplifier of the
+// environment (made at the first expression), then evaluated once by the interpreter without a
+// table or working set.
+class _QueryEvaluator {
+public:
+    explicit _QueryEvaluator(ExpressionSemantics::Env &env) : _env(env) {}
+
+    Value evaluate(const SDL::SDLValue &value) {
+        if (!_simplifier) _simplifier.emplace(_env);
+        const Expressions::Expression simplified =
+            _simplifier->simplify(value.expression_value(), ExpressionSemantics::ColumnTyper());
+        return ExpressionSemantics::Evaluator::evaluate_value(_env, &*_simplifier, nullptr, nullptr, simplified);
+    }
+
+private:
+    ExpressionSemantics::Env &_env;
+    std::optional<ExpressionSemantics::Simplifier> _simplifier;
+};
+
+// An unknown result (an error value) is refused: run or bound, it would pass for an empty text or
+// a NULL.
+void _refuse_unknown(const Value &value, const SDL::SDLValue &configured, const char *what) {
+    if (value.is_unknown()) throw VantrelError(configured.origin(), std::string(what) + " evaluated to unknown");
 }
 
 } // namespace
 
-std::shared_ptr<QueryExpressionEvaluator> set_query_expression_evaluator(std::shared_ptr<QueryExpressionEvaluator> evaluator) {
-    std::lock_guard<std::mutex> lock(_evaluator_mutex);
-    std::swap(_evaluator, evaluator);
-    return evaluator;
-}
-
-std::shared_ptr<QueryExpressionEvaluator> query_expression_evaluator() {
-    std::lock_guard<std::mutex> lock(_evaluator_mutex);
-    return _evaluator;
-}
-
-double EvaluatedValue::as_double() const {
-    switch (kind) {
-    case Kind::DOUBLE: return real;
-    case Kind::FIXED100: return static_cast<double>(integer) / 100.0;
-    case Kind::INTEGER: return static_cast<double>(integer);
-    default: throw VANTREL_INTERNAL_ERROR("as_double of a value that is not a number");
-    }
-}
-
-std::string EvaluatedValue::to_string() const {
-    if (is_null) return kind == Kind::STRING ? std::string() : std::string("null");
-    switch (kind) {
-    case Kind::INTEGER: return std::to_string(integer);
-    case Kind::FIXED100: return Fixed100Value::from_raw(integer).to_string();
-    case Kind::DOUBLE: {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, real);
-        return std::string(buffer, result.ptr);
-    }
-    case Kind::STRING: return text;
-    case Kind::DATE: return DateValue::from_raw(static_cast<std::int32_t>(integer)).to_string();
-    case Kind::DATETIME: return DateTimeValue::from_raw(integer).to_string();
-    case Kind::BOOLEAN: return integer ? "True" : "False";
-    case Kind::PERIOD: return std::to_string(integer);
-    case Kind::UNKNOWN: return "<unknown>";
-    }
-    return {};
-}
-
 ResolvedQuery resolve_query(ExpressionSemantics::Env &env, const SDL::SDLValue &query,
                             const std::vector<SDL::SDLValue> &parameters) {
     ResolvedQuery resolved;
+    _QueryEvaluator evaluator(env);
     if (query.type() == SDL::SDLValueType::SDL_STRING) {
         resolved.text = query.string_value();
     } else if (query.type() == SDL::SDLValueType::SDL_EXPRESSION) {
-        const EvaluatedValue value = _evaluate(env, query);
-        if (value.kind != EvaluatedValue::Kind::STRING)
+        const Value value = evaluator.evaluate(query);
+        if (value.interpretation() != Table::TypeInterpretation::STRING)
             throw VantrelError(query.origin(), "Query expression must evaluate to a string");
-        if (!value.is_null) resolved.text = value.text;
+        _refuse_unknown(value, query, "Query expression");
+        resolved.text = value.string_value(); // a null string is the empty text
     } else {
         throw VantrelError(query.origin(), "Query must either be a string or an expression");
     }
     resolved.parameters.reserve(parameters.size());
     for (const auto &parameter : parameters) {
-        if (parameter.type() == SDL::SDLValueType::SDL_EXPRESSION)
-            resolved.parameters.push_back(ResolvedParameter{parameter.origin(), _evaluate(env, parameter)});
-        else
+        if (parameter.type() == SDL::SDLValueType::SDL_EXPRESSION) {
+            Value value = evaluator.evaluate(parameter);
+            _refuse_unknown(value, parameter, "Query parameter");
+            resolved.parameters.push_back(ResolvedParameter{parameter.origin(), std::move(value)});
+        } else
             resolved.parameters.push_back(ResolvedParameter{parameter.origin(), parameter});
     }
     return resolved;

@@ -5,10 +5,10 @@
 
 #include "chunk_table/chunk_table.hpp"
 #include "sdl/sdl_value.hpp"
+#include "expression_semantics/annotated/value.hpp"
 #include "expression_semantics/env.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,39 +61,10 @@ struct IncludeOtherColumns {
     std::optional<ChunkTable::ChunkVectorType> type;
 };
 
-// A value an expression evaluated to, as the SQL readers bind it. The kinds are those of the
-// engine's column types; a null value of any kind carries no payload (a null string reads as
-// the empty text).
-struct EvaluatedValue {
-    enum class Kind : std::uint8_t { INTEGER, FIXED100, DOUBLE, STRING, DATE, PERIOD, BOOLEAN, DATETIME, UNKNOWN };
-    Kind kind = Kind::UNKNOWN;
-    bool is_null = false;
-    std::int64_t integer = 0; // integers, fixed100 hundredths, booleans (0 or 1), day and datetime codes
-    double real = 0;
-    std::string text;
-
-    // Numbers as a double: fixed100 hundredths divided by 100, integers converted.
-    double as_double() const;
-    // "null" for a null value, else the value's text.
-    std::string to_string() const;
-};
-
-// Evaluates the expressions of SQL inputs (the query text and parameters given as expressions)
-// once, with no table and no columns in scope. The engine's expression interpreter provides the
-// implementation; until it is registered, a query or parameter given as an expression is refused.
-class QueryExpressionEvaluator {
-public:
-    virtual ~QueryExpressionEvaluator();
-    virtual EvaluatedValue evaluate(ExpressionSemantics::Env &env, const SDL::SDLValue &expression) = 0;
-};
-
-// The process's evaluator; returns the previous one. Null removes it.
-std::shared_ptr<QueryExpressionEvaluator> set_query_expression_evaluator(std::shared_ptr<QueryExpressionEvaluator> evaluator);
-std::shared_ptr<QueryExpressionEvaluator> query_expression_evaluator();
-
+// A bind value: the literal as configured, or the value an expression evaluated to.
 struct ResolvedParameter {
     Origin origin;
-    std::variant<SDL::SDLValue, EvaluatedValue> value;
+    std::variant<SDL::SDLValue, ExpressionSemantics::Evaluator::Value> value;
 };
 
 struct ResolvedQuery {
@@ -101,9 +72,10 @@ struct ResolvedQuery {
     std::vector<ResolvedParameter> parameters;
 };
 
-// The query text and the parameters: a string query as it is, an expression evaluated once (it
-// must give a string; a null string is the empty text); parameters given as expressions are
-// evaluated once, others kept as they are.
+// The query text and the parameters: a string query as it is, an expression simplified and
+// evaluated once by the interpreter with no table in scope (it must give a string; a null string
+// is the empty text); parameters given as expressions are evaluated once in the same way, others
+// kept as they are. An expression that evaluates to unknown is refused at its origin.
 ResolvedQuery resolve_query(ExpressionSemantics::Env &env, const SDL::SDLValue &query,
                             const std::vector<SDL::SDLValue> &parameters);
 

@@ -63,15 +63,15 @@ void SqliteQuery::bind(const std::vector<ResolvedParameter> &parameters) {
             default: VANTREL_ASSERT(false);
             }
         } else {
-            const auto &value = std::get<EvaluatedValue>(parameter.value);
-            using Kind = EvaluatedValue::Kind;
-            if (value.is_null && value.kind != Kind::STRING) continue; // no value: the position stays NULL
-            switch (value.kind) {
-            case Kind::INTEGER: status = sqlite3_bind_int64(_stmt, position, value.integer); break;
+            const auto &value = std::get<ExpressionSemantics::Evaluator::Value>(parameter.value);
+            using Kind = Table::TypeInterpretation;
+            if (value.is_special() && value.interpretation() != Kind::STRING) continue; // no value: the position stays NULL
+            switch (value.interpretation()) {
+            case Kind::INTEGER: status = sqlite3_bind_int64(_stmt, position, value.integer_value()); break;
             case Kind::FIXED100:
             case Kind::DOUBLE: status = sqlite3_bind_double(_stmt, position, value.as_double()); break;
-            case Kind::STRING: status = bind_text(value.is_null ? std::string() : value.text); break;
-            case Kind::BOOLEAN: status = sqlite3_bind_int(_stmt, position, value.integer ? 1 : 0); break;
+            case Kind::STRING: status = bind_text(value.string_value()); break; // a null string: the empty text
+            case Kind::BOOLEAN: status = sqlite3_bind_int(_stmt, position, value.boolean_value() ? 1 : 0); break;
             case Kind::DATE: throw VantrelError(parameter.origin, "Cannot bind date parameters");
             case Kind::PERIOD: throw VantrelError(parameter.origin, "Cannot bind period parameters");
             case Kind::DATETIME: throw VantrelError(parameter.origin, "Cannot bind datetime parameters");

@@ -6,19 +6,9 @@
 //     on oneTBB, beside a plain median per group by std::nth_element over a copy of its values.
 // Every run checks its values against the plain loop's (membership) or the one-thread run's
 // (percentile: the same values whatever the thread count, and equal to the plain median).
-#include "expression_semantics/annotated/annotated_expression_graph.hpp"
-#include "expression_semantics/annotated/evaluation.hpp"
+#include "bench/expression_semantics/bench_support.hpp"
 #include "expression_semantics/annotated/interpreter_context.hpp"
-#include "expressions/expression_parser.hpp"
 #include "table/raw_column.hpp"
-#include "table/raw_table.hpp"
-#include "table/table_info_for_calc_compiler.hpp"
-
-#include <benchmark/benchmark.h>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,22 +16,13 @@
 #include <string>
 #include <vector>
 
-using namespace Vantrel;
-using namespace Vantrel::ExpressionSemantics;
-using namespace Vantrel::ExpressionSemantics::Evaluator;
+using namespace bench_support;
 
 namespace {
 
 constexpr std::uint32_t ROWS = 100'000'000;
 constexpr std::uint32_t GROUPS = 100;
 constexpr std::uint32_t GROUP_ROWS = ROWS / GROUPS;
-
-std::uint64_t splitmix64(std::uint64_t &state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 // k: integers 0 .. 99; x: doubles.
 const std::vector<std::int64_t> &keys() {
@@ -80,23 +61,6 @@ const Table::RawTable &table() {
     return t;
 }
 
-// A typing job of one expression over the table, kept for the runs.
-struct Prepared {
-    explicit Prepared(const std::string &text)
-        : env(Logger(Logger::Sink()), nullptr, std::string(), nullptr), info(table()), baton(env, &info, specs) {
-        root = add_anonymous_expression(baton, Expressions::parse_expression(text));
-        baton.g.type_check(baton);
-        baton.g.shared_vertices.clear();
-        fold_and_prune(baton.g, baton);
-        baton.g.finalize();
-    }
-    ExpressionSemantics::Env env;
-    Table::TableInfoForCalcCompiler info;
-    std::vector<SideTableSpecification> specs;
-    AnnotationBaton baton;
-    Vertex root = NO_VERTEX;
-};
-
 std::string membership_text() {
     std::string text = "is_in(value(\"k\")";
     for (int m = 1; m <= 97; m += 4) text += ", " + std::to_string(m);
@@ -131,11 +95,11 @@ void BM_IsIn_PlainBitmap(benchmark::State &state) {
 BENCHMARK(BM_IsIn_PlainBitmap)->ArgName("threads")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_IsIn_Engine(benchmark::State &state) {
-    static std::unique_ptr<Prepared> prepared;
-    if (!prepared) prepared = std::make_unique<Prepared>(membership_text());
+    static std::unique_ptr<PreparedExpression> prepared;
+    if (!prepared) prepared = std::make_unique<PreparedExpression>(table(), membership_text());
     prepared->env.max_threads = static_cast<std::uint64_t>(state.range(0));
     std::vector<std::uint8_t> out(ROWS, 0);
-    const AnnotatedExpression &root = *prepared->baton.g.node(prepared->root);
+    const AnnotatedExpression &root = prepared->node();
     RowRangeJob job{prepared->env, table(), prepared->baton.g, root, nullptr, nullptr, {}, out.data()};
     for (auto _ : state) {
         evaluate_rows(job, [](BatchContext &, std::uint32_t, std::uint32_t, const BatchVector &) {});
@@ -182,11 +146,11 @@ std::vector<Value> &engine_medians() {
 }
 
 void BM_GroupMedian_Engine(benchmark::State &state) {
-    static std::unique_ptr<Prepared> prepared;
-    if (!prepared) prepared = std::make_unique<Prepared>("percentile(value(\"x\"), 50)");
+    static std::unique_ptr<PreparedExpression> prepared;
+    if (!prepared) prepared = std::make_unique<PreparedExpression>(table(), "percentile(value(\"x\"), 50)");
     const int threads = static_cast<int>(state.range(0));
     prepared->env.max_threads = static_cast<std::uint64_t>(threads);
-    const AnnotatedExpression &root = *prepared->baton.g.node(prepared->root);
+    const AnnotatedExpression &root = prepared->node();
     std::vector<Value> medians(GROUPS);
     oneapi::tbb::task_arena arena(threads);
     for (auto _ : state) {

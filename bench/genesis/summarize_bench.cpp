@@ -5,6 +5,7 @@
 //   - an int32 key of 100 values, grouped, with the sum of an int64 column per group;
 //   - a string key of 50 strings (4-byte string cells), grouped, with the same sum.
 // The plain loops: one thread, and oneTBB over 16 threads with one array of partial sums per part.
+// The interpreter's time for the same requests is measured beside (it arranges the rows first).
 // Every engine run checks its result against the plain one; a difference ends it with an error.
 #include "common/parallelism.hpp"
 #include "expressions/expression_parser.hpp"
@@ -76,14 +77,17 @@ const Data &data() {
     return d;
 }
 
-ExpressionSemantics::Env &env_for(int threads) {
+ExpressionSemantics::Env &env_for(int threads, bool interpreter = false) {
     static ExpressionSemantics::Env one(Logger(Logger::Sink()), nullptr, std::string(), nullptr);
     static ExpressionSemantics::Env all(Logger(Logger::Sink()), nullptr, std::string(), nullptr);
+    static ExpressionSemantics::Env interpreting(Logger(Logger::Sink()), nullptr, std::string(), nullptr);
     one.max_threads = 1;
+    interpreting.use_interpreter = true;
+    if (interpreter) return interpreting;
     return threads == 1 ? one : all;
 }
 
-SummarizeResult engine(const char *key, int threads) {
+SummarizeResult engine(const char *key, int threads, bool interpreter = false) {
     const Data &d = data();
     GenesisInput input(Name("t"), d.table, Table::WorkingSetContainer(ROWS));
     std::vector<ColumnDefinition> dims;
@@ -91,7 +95,7 @@ SummarizeResult engine(const char *key, int threads) {
     const std::vector<ColumnDefinition> sums{
         ColumnDefinition(Origin(), Name("total"), Expressions::parse_expression(R"(sum(value("v")))"))};
     return summarize({{input, nullptr, [input] { return input.top_set(); }}}, 0, WorkingSetBehavior::CURRENT, dims, sums,
-                     false, false, false, false, env_for(threads));
+                     false, false, false, false, env_for(threads, interpreter));
 }
 
 // Plain per-key sums: one thread, or oneTBB with one partial array per worker.
@@ -169,6 +173,20 @@ void BM_GroupStringKey_PlainLoop(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(plain_grouped(data().string_keys, 50, static_cast<int>(state.range(0))));
 }
 
+// The same requests through the interpreter (group by group over the arranged rows), 16 threads.
+void BM_SumInt64_Interpreter(benchmark::State &state) {
+    const std::int64_t expected = plain_sum(16);
+    for (auto _ : state) check(state, sums_of(engine(nullptr, 16, true)) == std::vector<std::int64_t>{expected});
+}
+void BM_GroupInt32Key_Interpreter(benchmark::State &state) {
+    const auto expected = plain_grouped(data().int_keys, 100, 16);
+    for (auto _ : state) check(state, sums_of(engine("k", 16, true)) == expected);
+}
+void BM_GroupStringKey_Interpreter(benchmark::State &state) {
+    const auto expected = plain_grouped(data().string_keys, 50, 16);
+    for (auto _ : state) check(state, sums_of(engine("s", 16, true)) == expected);
+}
+
 ParallelismControl parallelism;
 
 } // namespace
@@ -179,3 +197,6 @@ BENCHMARK(BM_GroupInt32Key_Engine)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_GroupInt32Key_PlainLoop)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupStringKey_Engine)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupStringKey_PlainLoop)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SumInt64_Interpreter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupInt32Key_Interpreter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupStringKey_Interpreter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,6 +12,7 @@
 #include "table/table_info_for_calc_compiler.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
@@ -54,6 +55,8 @@ void AnnotatedExpression::preevaluate(AnnotationBaton &baton) {
     context.first_position = 0;
     context.position_count = static_cast<std::int32_t>(table.row_count());
     Value value = evaluate(context);
+    // Plus infinity (pow(0, -1), exp(1000)) has no literal: the node stays as it is.
+    if (value.is_normal() && value.interpretation() == TypeInterpretation::DOUBLE && std::isinf(value.as_double())) return;
     Expression literal = value_to_literal(origin(), value, interpretation());
     _preevaluated.emplace(std::move(value), std::move(literal));
     _graph.clear_out_edges(_vertex);

@@ -14,6 +14,7 @@
 // one graph at the same time.
 #pragma once
 
+#include "common/vantrel_error.hpp"
 #include "expression_semantics/annotated/typing.hpp"
 #include "expression_semantics/annotated/value.hpp"
 #include "expression_semantics/catalogue/builtin_function.hpp"
@@ -22,6 +23,7 @@
 #include "expressions/expression.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,6 +250,24 @@ public:
     // Logs a VantrelError at the call's origin through the context's logger.
     void warn(InterpreterColumnContext &context, const std::string &message) const;
     void report_error(InterpreterColumnContext &context, const std::string &message) const;
+    // The result of `compute`, or `failed` after logging the error when it throws: for the
+    // run-time functions that let range errors escape (a shift past an end of the date range, a
+    // word that names no interval), which one row's value must not turn into a failed request.
+    // (The run-time date offsets raise their range errors as internal errors.) The query limits
+    // still end the request.
+    template <class Compute, class Result>
+    Result reporting_failures(InterpreterColumnContext &context, Compute &&compute, Result failed) const {
+        try {
+            return compute();
+        } catch (const QueryTimeoutError &) {
+            throw;
+        } catch (const QueryMemoryLimitReachedError &) {
+            throw;
+        } catch (const std::exception &error) {
+            report_error(context, error.what());
+            return failed;
+        }
+    }
 
 protected:
     // Evaluates every argument in the row context, in order, and applies the argument rule.

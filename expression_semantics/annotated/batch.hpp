@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
@@ -112,6 +113,18 @@ public:
     // A dense selection of the whole batch.
     Selection all() const { return Selection{_size, nullptr}; }
 
+    // What a node keeps for the life of the batch context, across its batches (memos of values
+    // by string id, for example); made on first use, one per node.
+    struct NodeState {
+        virtual ~NodeState() = default;
+    };
+    template <class State>
+    State &node_state(const AnnotatedExpression &node) {
+        std::unique_ptr<NodeState> &slot = _node_states[&node];
+        if (!slot) slot = std::make_unique<State>();
+        return static_cast<State &>(*slot);
+    }
+
     // A scratch array, returned to the pool when the holder goes out of scope.
     class Scratch {
     public:
@@ -152,6 +165,7 @@ private:
     std::uint32_t _size = 0;
     const std::uint32_t *_rows = nullptr;
     TextArena _texts;
+    std::unordered_map<const AnnotatedExpression *, std::unique_ptr<NodeState>> _node_states;
     std::vector<std::unique_ptr<std::uint64_t[]>> _vectors;
     std::vector<std::size_t> _free_vectors;
     std::vector<std::unique_ptr<std::uint64_t[]>> _selections;

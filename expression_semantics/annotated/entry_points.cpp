@@ -144,6 +144,11 @@ bool _fast_path_a(const Table::RawTable &table, const Expression &e, const Table
         } else {
             const auto *l = candidate.as_literal();
             if (!l) return false;
+            // A null member matches the null cells, as on the general path.
+            if (l->value().type() == Expressions::ExpressionValueType::EXPR_NULL) {
+                null_matches = true;
+                continue;
+            }
             if (l->value().type() != Expressions::ExpressionValueType::EXPR_INTEGER) continue;
             const std::int64_t i = l->value().integer_value();
             if (i >= low && i <= high) bits.set(static_cast<std::size_t>(i - low));
@@ -283,6 +288,8 @@ void filter_general_path(Env &env, Simplifier *simplifier, const Table::RawTable
     const Table::TableInfoForCalcCompiler info(table);
     AnnotationBaton baton(env, &info, specs);
     baton.simplifier = simplifier;
+    // Over listed rows, top() summarises the top working set (through its side table), as in calcs.
+    baton.restricted_working_set = rows != nullptr;
     add_root_expression(baton, 0, Name("_"), e);
     const AnnotatedExpression &root = _prepare(baton);
     if (!root.type().is_boolean())

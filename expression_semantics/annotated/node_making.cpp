@@ -3,6 +3,11 @@
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 #include "expression_semantics/annotated/annotated_literal.hpp"
 #include "expression_semantics/annotated/annotated_operations.hpp"
+#include "expression_semantics/annotated/date_calls.hpp"
+#include "expression_semantics/annotated/number_calls.hpp"
+#include "expression_semantics/annotated/period_calls.hpp"
+#include "expression_semantics/annotated/property_calls.hpp"
+#include "expression_semantics/annotated/text_calls.hpp"
 #include "expression_semantics/catalogue/function_call_validator.hpp"
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
@@ -22,6 +27,11 @@ AnnotatedCallFactories &_registry() {
         register_core_call_classes(table);
         register_logic_and_summary_call_classes(table);
         register_summary_and_side_table_call_classes(table);
+        register_number_call_classes(table);
+        register_date_call_classes(table);
+        register_period_call_classes(table);
+        register_property_call_classes(table);
+        register_text_call_classes(table);
         return table;
     }();
     return factories;

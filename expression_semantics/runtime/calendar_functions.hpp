@@ -81,7 +81,7 @@ std::int32_t period_parse_vantrel(const Logger *logger, RowIndex row, std::int32
                                   const char *column_name, std::int8_t format_given);
 // 1 for the first day of the calendar's week .. 7 for the last; 255 for the null date, 254 after a
 // logged error.
-std::uint8_t weekday_vantrel(const Env *env, const char *origin, RowIndex row, std::int32_t column,
+std::uint8_t weekday_vantrel(const Vantrel::Env *env, const char *origin, RowIndex row, std::int32_t column,
                              std::int32_t date, std::uint64_t calendar);
 // Whole years from the birth date to the date in the calendar (never below 0); 0xFFFFFFFF when a
 // date is null.

@@ -9,6 +9,7 @@
 #include "expression_semantics/runtime/summary_functions.hpp"
 #include "expression_semantics/runtime/support_functions.hpp"
 #include "expression_semantics/runtime/time_values.hpp"
+#include "expression_semantics/runtime/time_zone_functions.hpp"
 
 #include <array>
 #include <cmath>
@@ -335,7 +336,13 @@ struct Table {
         E(176, string_compare_collated);
         E(177, weekday_vantrel);
         E(178, weighted_percentile_of_cells);
+        E(193, timezone_new);
+        E(194, vantrel_datetime_shift);
+        E(195, datetime_shift_by_name);
         E(196, release_runtime_object); // the releaser serves both entries
+        E(197, datetime_hour);
+        E(198, datetime_minute);
+        E(199, datetime_second);
 #undef C
 #undef E
         for (std::size_t i = 0; i < CALLBACK_COUNT; ++i) stub[i] = entries[i] == stubs[i];

@@ -51,9 +51,9 @@ void dump_string(const char *label, const char *text);
 
 // The one non-null value of the array (empty texts are nulls); null when there is none; unknown
 // after the logged "_info_helper() error: string <a> != <b>".
-std::int64_t info_helper_integer(const Env *env, RowIndex row, std::int32_t column, const std::int64_t *values,
+std::int64_t info_helper_integer(const Vantrel::Env *env, RowIndex row, std::int32_t column, const std::int64_t *values,
                                  std::uint64_t count);
-const char *info_helper_string(const Env *env, RowIndex row, std::int32_t column, StringAllocations *record,
+const char *info_helper_string(const Vantrel::Env *env, RowIndex row, std::int32_t column, StringAllocations *record,
                                const char *const *values, std::uint64_t count);
 
 // ---- Distinct counting of integers of one width ----

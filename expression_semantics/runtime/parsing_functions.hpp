@@ -53,7 +53,7 @@ std::int64_t parse_integer(const char *text);
 std::int64_t parse_fixed100(const char *text);
 // An ICU number format of the environment's locale (its default number style), or null after the
 // logged error "Error creating number formatter in parse_float(): <code>".
-icu::NumberFormat *parse_float_formatter_new(const Env *env);
+icu::NumberFormat *parse_float_formatter_new(const Vantrel::Env *env);
 // A number in the locale's format, else in the C library's "C" locale form; null (-inf) for a
 // null or empty text; unknown (NaN) after the logged error "Parse error in parse_float()".
 double parse_float(const Logger *const *logger_slot, icu::NumberFormat *formatter, const char *text);
@@ -85,7 +85,7 @@ const char *datetime_elapsed_text(StringAllocations *record, std::int64_t a, std
 // The duration between two (date text, time text) points as "[-]HH:MM:SS"; the null string when a
 // time is missing or only one date is given; the unknown string after a logged parse error or
 // for a date that does not exist.
-const char *elapsed_time(const Env *env, RowIndex row, std::int32_t column, StringAllocations *record,
+const char *elapsed_time(const Vantrel::Env *env, RowIndex row, std::int32_t column, StringAllocations *record,
                          const char *date1, const char *time1, const char *date2, const char *time2);
 
 // Microseconds from 1970-01-01 of a date text ("YYYY-MM-DD", "/" allowed, empty for 2000-01-01)

@@ -43,7 +43,7 @@ void string_agg_merge(StringAggAccumulator *target, StringAggAccumulator *source
 // text leads. Null for no texts; the unknown string past the limit (logged). Unlike the other text
 // functions, a null and an empty delimiter differ: null is a delimiter left out, empty text puts
 // nothing between the texts.
-const char *string_agg_finish(const Env *env, StringAggAccumulator *accumulator, StringAllocations *record,
+const char *string_agg_finish(const Vantrel::Env *env, StringAggAccumulator *accumulator, StringAllocations *record,
                               const char *delimiter, const char *final_delimiter, std::int8_t with_null_entry);
 void string_agg_free(StringAggAccumulator *accumulator);
 

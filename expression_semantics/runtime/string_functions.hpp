@@ -72,6 +72,6 @@ std::uint32_t levenshtein_distance(const char16_t *outer_begin, const char16_t *
                                    std::size_t n, std::vector<std::int32_t> &buffer);
 
 // -1, 0 or 1: null (and empty) texts first, then the session locale's collation, then the bytes.
-std::int32_t string_compare_collated(const char *a, const char *b, const Env *env);
+std::int32_t string_compare_collated(const char *a, const char *b, const Vantrel::Env *env);
 
 } // namespace Vantrel::ExpressionSemantics

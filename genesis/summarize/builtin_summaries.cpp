@@ -85,6 +85,10 @@ recognise_builtin_summary(const Expression &expression, const Table::RawTable &t
         }
         return BuiltinSummary{form.kind, &column, result.with_nulls().with_unknowns()};
     }
+    if (!t.is_unknowable() &&
+        expression == simplified_forms(gen.make_function_call(
+                          "filter", {gen.make_function_call("count", {}), gen.make_function_call("notnull", {value})})))
+        return BuiltinSummary{BuiltinKind::COUNT_VALUES, &column, _int64_type().with_nulls().with_unknowns()};
     return std::nullopt;
 }
 
@@ -126,9 +130,9 @@ std::optional<std::uint64_t> indexed_group_count(const std::vector<const RawColu
 namespace {
 
 template <class Cell>
-inline Cell _load(const std::byte *head, std::uint32_t row) {
+inline Cell _load(const std::byte *head, std::size_t row) {
     Cell v;
-    std::memcpy(&v, head + std::size_t(row) * sizeof(Cell), sizeof(Cell));
+    std::memcpy(&v, head + row * sizeof(Cell), sizeof(Cell));
     return v;
 }
 
@@ -173,28 +177,31 @@ void _allocate(Accumulators &a, const std::vector<ColumnPlan> &plans, std::uint3
     a.size = size;
     a.exact = exact;
     a.overflow = false;
-    a.rows.assign(size, 0);
+    // Every array ends in at least 64 unused bytes, so that arrays of blocks that other threads
+    // fill never share a cache line with this block's counters.
+    const std::size_t padded = std::size_t(size) + 64;
+    a.rows.assign(padded, 0);
     a.columns.assign(plans.size(), ColumnAccumulators());
     for (std::size_t c = 0; c < plans.size(); ++c) {
         const ColumnPlan &p = plans[c];
         ColumnAccumulators &ca = a.columns[c];
         const bool is_double = p.column->type().is_double();
         if (p.checks) {
-            ca.count.assign(size, 0);
-            ca.error.assign(size, 0);
+            ca.count.assign(padded, 0);
+            ca.error.assign(padded, 0);
         }
         if (p.sum) {
-            if (is_double) ca.dsum.assign(size, 0.0);
-            else if (p.wide && exact) ca.wsum.assign(size, 0);
-            else ca.isum.assign(size, 0);
+            if (is_double) ca.dsum.assign(padded, 0.0);
+            else if (p.wide && exact) ca.wsum.assign(padded, 0);
+            else ca.isum.assign(padded, 0);
         }
         if (p.min) {
-            if (is_double) ca.dmin.assign(size, std::numeric_limits<double>::infinity());
-            else ca.imin.assign(size, std::numeric_limits<std::int64_t>::max());
+            if (is_double) ca.dmin.assign(padded, std::numeric_limits<double>::infinity());
+            else ca.imin.assign(padded, std::numeric_limits<std::int64_t>::max());
         }
         if (p.max) {
-            if (is_double) ca.dmax.assign(size, -std::numeric_limits<double>::infinity());
-            else ca.imax.assign(size, std::numeric_limits<std::int64_t>::min());
+            if (is_double) ca.dmax.assign(padded, -std::numeric_limits<double>::infinity());
+            else ca.imax.assign(padded, std::numeric_limits<std::int64_t>::min());
         }
     }
 }
@@ -232,7 +239,7 @@ inline void _add_total(ColumnAccumulators &a, const ColumnPlan &plan, bool exact
 template <class Cell, bool Indirect>
 void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
                  std::uint32_t n, const std::uint32_t *codes, ColumnAccumulators &a, bool exact, bool &overflow) {
-    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    auto row = [&](std::uint32_t i) -> std::size_t { return Indirect ? ws[first + i] : std::size_t(first) + i; };
     if constexpr (std::is_same_v<Cell, double>) {
         double *sum = plan.sum ? a.dsum.data() : nullptr;
         if (plan.checks) {
@@ -323,7 +330,7 @@ void _fold_batch(const ColumnPlan &plan, const std::byte *head, const std::uint3
 template <class Cell, bool Indirect>
 void _fold_uniform(const ColumnPlan &plan, const std::byte *head, const std::uint32_t *ws, std::uint32_t first,
                    std::uint32_t n, std::uint32_t g, ColumnAccumulators &a, bool exact, bool &overflow) {
-    auto row = [&](std::uint32_t i) { return Indirect ? ws[first + i] : first + i; };
+    auto row = [&](std::uint32_t i) -> std::size_t { return Indirect ? ws[first + i] : std::size_t(first) + i; };
     if constexpr (std::is_same_v<Cell, double>) {
         // Four lanes, combined in a fixed order.
         double s[4] = {0, 0, 0, 0};
@@ -514,6 +521,10 @@ struct Writer {
         const bool is_double = in.is_double();
         const bool error = plan->checks && acc->error[g];
         const std::uint64_t count = plan->checks ? acc->count[g] : all.rows[g];
+        if (summary.kind == BuiltinKind::COUNT_VALUES) {
+            put<std::int64_t>(out, i, static_cast<std::int64_t>(count));
+            return;
+        }
         if (error) {
             if (rt.is_double()) put<double>(out, i, CellSentinels<double>::error);
             else _set_unknown(out, i);
@@ -649,7 +660,7 @@ struct Coder {
         const std::uint64_t top = d.radix - 1;
         bool in_range = true;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const Cell v = _load<Cell>(head, Indirect ? ws[first + i] : first + i);
+            const Cell v = _load<Cell>(head, Indirect ? std::size_t(ws[first + i]) : std::size_t(first) + i);
             // Wrapping arithmetic: cells below the minimum give huge digits, which the range test catches.
             std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) -
                                   static_cast<std::uint64_t>(d.min) + 2;
@@ -688,7 +699,7 @@ struct Coder {
 // One dimension and the sum (with its count of values) of one int64, int32 or double column:
 // code, row count and sum of a row in one pass, with no code array. Returns false when a cell lies
 // outside the dimension's bounds.
-template <class Key, class Value, bool Check, int Mode, bool Indirect>
+template <class Key, bool KeyCheck, class Value, bool Check, int Mode, bool Indirect, bool CountRows>
 bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::uint32_t *ws, std::uint32_t begin,
                  std::uint32_t end, Accumulators &a) {
     const auto *keys = static_cast<const std::byte *>(d.column->head());
@@ -708,14 +719,18 @@ bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::u
     bool in_range = true;
     bool over = false;
     for (std::uint32_t p = begin; p < end; ++p) {
-        const std::uint32_t r = Indirect ? ws[p] : p;
+        const std::size_t r = Indirect ? ws[p] : p;
         const Key k = _load<Key>(keys, r);
         std::uint64_t digit = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) - min + 2;
-        digit = k == CellSentinels<Key>::null ? 1 : digit;
-        digit = k == CellSentinels<Key>::error ? 0 : digit;
+        if constexpr (KeyCheck) {
+            digit = k == CellSentinels<Key>::null ? 1 : digit;
+            digit = k == CellSentinels<Key>::error ? 0 : digit;
+        }
         in_range &= digit <= top;
         const std::uint32_t g = static_cast<std::uint32_t>(digit <= top ? digit : 0);
-        rows[g] += 1;
+        // Without a summary that reads the row count, marking the group is enough (a store, no load).
+        if constexpr (CountRows) rows[g] += 1;
+        else rows[g] = 1;
         const Value v = _load<Value>(values, r);
         if constexpr (std::is_same_v<Value, double>) {
             bool regular = true;
@@ -745,8 +760,8 @@ bool _fused_rows(const Coder::Dimension &d, const ColumnPlan &plan, const std::u
 
 // The fused pass when it applies (nothing when it does not): one dimension, at most one column
 // plan, which only sums (for sum and average) an int64, int32 or double column.
-std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan> &plans, const std::uint32_t *ws,
-                               std::uint32_t begin, std::uint32_t end, Accumulators &a) {
+std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan> &plans, bool count_rows,
+                               const std::uint32_t *ws, std::uint32_t begin, std::uint32_t end, Accumulators &a) {
     if (coder.dimensions.size() != 1 || plans.size() != 1) return std::nullopt;
     const ColumnPlan &plan = plans[0];
     if (!plan.sum || plan.min || plan.max) return std::nullopt;
@@ -754,13 +769,25 @@ std::optional<bool> _try_fused(const Coder &coder, const std::vector<ColumnPlan>
     const Coder::Dimension &d = coder.dimensions[0];
     return Table::dispatch_integer_cells(d.column->type(), "unsigned 8-byte cells", [&](auto tag) -> std::optional<bool> {
         using Key = typename decltype(tag)::type;
+        const bool key_check = d.column->type().is_nullable() || d.column->type().is_unknowable();
         auto run = [&]<class Value, int Mode>() -> bool {
-            if (plan.checks) {
-                return ws ? _fused_rows<Key, Value, true, Mode, true>(d, plan, ws, begin, end, a)
-                          : _fused_rows<Key, Value, true, Mode, false>(d, plan, ws, begin, end, a);
-            }
-            return ws ? _fused_rows<Key, Value, false, Mode, true>(d, plan, ws, begin, end, a)
-                      : _fused_rows<Key, Value, false, Mode, false>(d, plan, ws, begin, end, a);
+            auto with = [&]<bool KeyCheck>() -> bool {
+                // A column with null or unknown cells counts its values itself; the rows are then
+                // only marked unless count() asks for them.
+                if (plan.checks) {
+                    if (count_rows)
+                        return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true, true>(d, plan, ws, begin, end, a)
+                                  : _fused_rows<Key, KeyCheck, Value, true, Mode, false, true>(d, plan, ws, begin, end, a);
+                    return ws ? _fused_rows<Key, KeyCheck, Value, true, Mode, true, false>(d, plan, ws, begin, end, a)
+                              : _fused_rows<Key, KeyCheck, Value, true, Mode, false, false>(d, plan, ws, begin, end, a);
+                }
+                if (count_rows)
+                    return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true, true>(d, plan, ws, begin, end, a)
+                              : _fused_rows<Key, KeyCheck, Value, false, Mode, false, true>(d, plan, ws, begin, end, a);
+                return ws ? _fused_rows<Key, KeyCheck, Value, false, Mode, true, false>(d, plan, ws, begin, end, a)
+                          : _fused_rows<Key, KeyCheck, Value, false, Mode, false, false>(d, plan, ws, begin, end, a);
+            };
+            return key_check ? with.template operator()<true>() : with.template operator()<false>();
         };
         if (t.is_double()) return run.template operator()<double, 0>();
         if (t.width() == 8 && t.is_signed()) {
@@ -808,9 +835,19 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
 
     const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
     const std::uint32_t n = ws ? ws->size() : rows.row_count();
+    // Whether a summary reads the rows of a group as a number (count(), or a count or average of a
+    // column that has no count of its own); else the single pass only marks the occupied codes.
+    bool count_rows = false;
+    for (std::size_t i = 0; i < _summaries.size(); ++i) {
+        const BuiltinSummary &b = _summaries[i];
+        const int c = plan.column_of[i];
+        if (b.kind == BuiltinKind::COUNT ||
+            ((b.kind == BuiltinKind::AVERAGE || b.kind == BuiltinKind::COUNT_VALUES) && c >= 0 && !plan.columns[c].checks))
+            count_rows = true;
+    }
     // The blocks depend on the row count and the code count only, never on the thread count.
     constexpr std::size_t BUDGET = std::size_t(512) << 20;
-    std::uint64_t blocks = std::clamp<std::uint64_t>(n / (4 * SUMMARY_BLOCK_ROWS), 1, 64);
+    std::uint64_t blocks = std::clamp<std::uint64_t>(n / (2 * SUMMARY_BLOCK_ROWS), 1, 256);
     blocks = std::min<std::uint64_t>(blocks, std::max<std::uint64_t>(1, BUDGET / (std::uint64_t(P) * _bytes_per_group(plan.columns))));
     std::vector<Accumulators> parts(blocks);
     std::vector<std::uint8_t> out_of_bounds(blocks, 0);
@@ -824,7 +861,8 @@ BuiltinResult SummaryRunner::run_indexed(const std::vector<const RawColumn *> &d
             // 64-bit wide sums first; a block whose sum overflows them is folded again exactly.
             for (const bool exact : {false, true}) {
                 _allocate(a, plan.columns, 0, P, exact);
-                if (const std::optional<bool> fused = _try_fused(coder, plan.columns, ws ? ws->data() : nullptr, begin, end, a)) {
+                if (const std::optional<bool> fused =
+                        _try_fused(coder, plan.columns, count_rows, ws ? ws->data() : nullptr, begin, end, a)) {
                     if (!*fused) {
                         out_of_bounds[k] = 1;
                         return;

@@ -1,7 +1,7 @@
 // The built-in summary functions and the runner that drives them.
 //
-// Built-ins serve the summaries a request asks for most: count(), and sum, min, max and average of
-// a plain numeric column (integer, fixed100 or double cells). A request whose summaries are all
+// Built-ins serve the summaries a request asks for most: count(), and the count of values, sum,
+// min, max and average of a plain numeric column (integer, fixed100 or double cells). A request whose summaries are all
 // built-ins runs here; anything else goes the interpreter's way. The code generator of summary
 // expressions plugs into the same runner later.
 //
@@ -35,7 +35,9 @@ inline constexpr std::uint64_t MAX_INDEXED_GROUPS = std::uint64_t(1) << 24;
 // Positions per block of the fold by breaks and of the totals.
 inline constexpr std::uint32_t SUMMARY_BLOCK_ROWS = 65536;
 
-enum class BuiltinKind : std::uint8_t { COUNT, SUM, MIN, MAX, AVERAGE };
+// COUNT_VALUES: the rows whose cell is not null, filter(count(), notnull(x)), of a column without
+// unknown cells.
+enum class BuiltinKind : std::uint8_t { COUNT, SUM, MIN, MAX, AVERAGE, COUNT_VALUES };
 
 struct BuiltinSummary {
     BuiltinKind kind = BuiltinKind::COUNT;

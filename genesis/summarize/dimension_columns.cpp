@@ -1,5 +1,7 @@
 #include "genesis/summarize/dimension_columns.hpp"
 
+#include "genesis/genesis_table.hpp"
+
 #include "common/vantrel_error.hpp"
 #include "table/calendar/period_calendar.hpp"
 #include "table/cell_dispatch.hpp"
@@ -11,15 +13,6 @@ namespace Vantrel::Genesis {
 using Table::CellSentinels;
 using Table::ColumnType;
 using Table::RawColumn;
-
-RawColumn _dimension_output_column(const RawColumn &model, const Table::ColumnProperties &properties,
-                                   std::uint32_t rows) {
-    RawColumn out(model.name(), model.type(), rows, model.string_table());
-    out.properties() = Table::ColumnProperties::inheritable_copy(model.properties());
-    for (const auto &[name, value] : properties.system()) out.properties().system().set(name, value);
-    for (const auto &[name, value] : properties.custom()) out.properties().custom().set(name, value);
-    return out;
-}
 
 namespace {
 
@@ -110,9 +103,9 @@ RawColumn make_and_populate_dimension_column(const RawColumn &input_column,
         type.validate();
         type = type.widened();
         RawColumn model(input_column.name(), type, 0);
-        out = _dimension_output_column(model, properties, static_cast<std::uint32_t>(n));
+        out = _make_output_column(model, properties, static_cast<std::uint32_t>(n));
     } else {
-        out = _dimension_output_column(input_column, properties, static_cast<std::uint32_t>(n));
+        out = _make_output_column(input_column, properties, static_cast<std::uint32_t>(n));
     }
     if (n > 0) {
         const bool has_rows = working_set ? working_set->size() > 0 : breaks[n] > breaks[0];

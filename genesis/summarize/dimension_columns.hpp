@@ -13,12 +13,6 @@
 
 namespace Vantrel::Genesis {
 
-// A new column like the model (name, type, string table) with `rows` uninitialised owned cells,
-// carrying what the model passes on (its properties except the hidden "_" ones) and then every
-// system and custom entry of the given properties.
-Table::RawColumn _dimension_output_column(const Table::RawColumn &model, const Table::ColumnProperties &properties,
-                                          std::uint32_t rows);
-
 // One cell per group of the breaks, in group order: the cell of the group's first row (through
 // the working set when given), copied unchanged. A desired type of another interpretation asks for
 // a date-to-period roll-up ("Assertion failed: input_column.type().is_date()",

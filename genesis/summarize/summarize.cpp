@@ -2,9 +2,11 @@
 
 #include "common/parallelism.hpp"
 #include "common/timer.hpp"
+#include "expression_semantics/annotated/entry_points.hpp"
 #include "expression_semantics/utils/let_bindings.hpp"
 #include "expression_semantics/utils/referenced_columns.hpp"
 #include "expressions/expression_walks.hpp"
+#include "genesis/genesis_table.hpp"
 #include "genesis/summarize/builtin_summaries.hpp"
 #include "genesis/summarize/dimension_columns.hpp"
 #include "genesis/summarize/summary_routes.hpp"
@@ -15,6 +17,7 @@
 #include "table/cell_dispatch.hpp"
 #include "table/print_table.hpp"
 #include "table/table_base.hpp"
+#include "table/table_info_for_calc_compiler.hpp"
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -36,7 +39,7 @@ using Table::WorkingSetBreaks;
 using Table::WorkingSetContainer;
 
 SummaryRoutes &summary_routes() {
-    static SummaryRoutes routes;
+    static SummaryRoutes routes = interpreter_routes();
     return routes;
 }
 
@@ -62,48 +65,10 @@ WorkingSetContainer _select_rows(const GenesisInputWithWorkingSetMaterializers &
 // A plain dimension: a column of the input, in its natural order.
 bool _plain(const ColumnDefinition &d) { return !d.expression() && !d.sort_by(); }
 
-// The calls "_squashmax" and "_squashmin" as "max" and "min" (with one input there is nothing to
-// squash across).
-Expression _squash_to_plain(const Expression &e) {
-    return Expressions::transformed(e, [](const Expression &node) -> std::optional<Expression> {
-        const Expressions::FunctionCall *call = node.as_function_call();
-        if (!call || (call->name() != "_squashmax" && call->name() != "_squashmin")) return std::nullopt;
-        return Expression(Expressions::FunctionCall(node.origin(), call->name() == "_squashmax" ? "max" : "min",
-                                                    call->arguments()));
-    });
-}
-
-// Types value() of the input's columns and literals; nothing else is typed here.
-ExpressionSemantics::ColumnTyper _column_typer(const RawTable &table) {
-    return [&table](const Name *, const Expression &e) -> ColumnType {
-        if (const Expressions::Literal *l = e.as_literal()) {
-            using Expressions::ExpressionValueType;
-            using Table::TypeInterpretation;
-            auto of = [](TypeInterpretation i) {
-                return ColumnType(i, Table::TypeWidth::EIGHT_BYTES, Table::TypeSignedness::SIGNED);
-            };
-            switch (l->value().type()) {
-            case ExpressionValueType::EXPR_BOOLEAN: return ColumnType(static_cast<std::uint16_t>(224));
-            case ExpressionValueType::EXPR_INTEGER: return of(TypeInterpretation::INTEGER);
-            case ExpressionValueType::EXPR_FIXED100: return of(TypeInterpretation::FIXED100);
-            case ExpressionValueType::EXPR_DOUBLE: return of(TypeInterpretation::DOUBLE);
-            case ExpressionValueType::EXPR_STRING: return ColumnType::string_column(4);
-            default: break;
-            }
-        }
-        if (const Expressions::FunctionCall *call = e.as_function_call();
-            call && call->name() == "value" && call->argument_count() == 1)
-            if (const Expressions::Literal *l = call->arguments()[0].as_literal();
-                l && l->value().type() == Expressions::ExpressionValueType::EXPR_STRING)
-                if (const auto i = Table::find_column(table, Name(l->value().string_value()))) return table.column_type(*i);
-        throw VantrelError(e.origin(), "Cannot type " + e.to_string() + " here");
-    };
-}
-
 RawColumn _output_like(const RawColumn &model, std::uint32_t rows, const ColumnDefinition *definition) {
     Table::ColumnProperties properties;
     if (definition) properties = definition->properties();
-    return _dimension_output_column(model, properties, rows);
+    return _make_output_column(model, properties, rows);
 }
 
 SummarizeResult _single_column_result(RawColumn column, WorkingSetContainer rows) {
@@ -260,7 +225,7 @@ std::optional<SummarizeResult> _summarize_bitfield(const RawTable &table, const 
     using Bits = boost::dynamic_bitset<std::uint32_t>;
     std::vector<Bits> parts(T);
     const WorkingSet *ws = rows.holds_nonzero_count() ? nullptr : rows.maybe_readonly_working_set();
-    const std::uint32_t n = ws ? ws->size() : (rows.holds_nonzero_count() ? table.row_count() : 0);
+    const std::uint32_t n = ws ? ws->size() : rows.row_count();
     std::atomic<bool> out_of_bounds{false};
     parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
         Bits bits(product + 1);
@@ -382,7 +347,7 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
         };
         materialise(others, working_set_container);
         materialise(top_group, WorkingSetContainer(copy->row_count()));
-        inputs[input_index].input = GenesisInput(old.name(), copy, old.top_set());
+        inputs[input_index].input = GenesisInput(old.name(), copy, old.freshness(), old.top_set());
         this_table = copy;
     }
     env.check_query_limits();
@@ -410,14 +375,16 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
         TimerGuard timer;
         std::vector<TopInput> top_inputs;
         for (const auto &entry : inputs) top_inputs.emplace_back(&entry.input.table(), entry.input.top_set());
-        const ExpressionSemantics::ColumnTyper typer = _column_typer(table);
+        const Table::TableInfoForCalcCompiler info(table, inputs[input_index].input.name());
+        const ExpressionSemantics::ColumnTyper typer =
+            ExpressionSemantics::Evaluator::make_column_type_function(&env, &info, {});
         for (const ColumnDefinition &s : summaries) {
             VANTREL_ASSERT(s.expression());
             Expression e = *s.expression();
             std::optional<Expression> totals = s.expression_for_totals();
             if (inputs.size() == 1) {
-                e = _squash_to_plain(e);
-                if (totals) totals = env.simplifier.simplify(_squash_to_plain(*totals), ExpressionSemantics::ColumnTyper());
+                e = rewrite_squashmax_to_max(e);
+                if (totals) totals = env.simplifier.simplify(rewrite_squashmax_to_max(*totals), ExpressionSemantics::ColumnTyper());
             }
             e = maybe_evaluate_top_max(env, e, top_inputs);
             if (totals) totals = maybe_evaluate_top_max(env, *totals, top_inputs);
@@ -451,6 +418,11 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
         auto t = p.expression_for_totals() ? recognise_builtin_summary(*p.expression_for_totals(), table, simplified_form) : b;
         if (!b || !t) builtin = false;
         else {
+            // An always-sum total adds up the group values: room for it in the widest cells.
+            if (p.always_sum_total()) {
+                b->result_type = b->result_type.widened();
+                t->result_type = t->result_type.widened();
+            }
             builtins.push_back(*b);
             total_builtins.push_back(*t);
         }
@@ -478,10 +450,11 @@ SummarizeResult _summarize(std::vector<GenesisInputWithWorkingSetMaterializers> 
     for (const ColumnDefinition &p : prepared) summary_names.push_back(p.name());
     SummarizeResult result;
 
-    // 7. The indexed way: built-ins grouping by the codes of the dimension values, without sorting.
+    // 7. The indexed way: built-ins grouping by the codes of the dimension values, without sorting;
+    // when the codes far outnumber the rows, arranging the rows costs less than visiting every code.
     const std::optional<std::uint64_t> codes = indexed_group_count(dimension_inputs);
     if (!breaks && builtin && !prepared.empty() && !breaks_requested && !always_sum_total && !dimensions.empty() &&
-        !custom_sort && codes && *codes <= MAX_INDEXED_GROUPS) {
+        !custom_sort && codes && *codes <= MAX_INDEXED_GROUPS && *codes <= 8 * std::uint64_t(rows) + 65536) {
         std::vector<Table::ColumnProperties> properties;
         for (const ColumnDefinition &d : dimensions) properties.push_back(d.properties());
         SummaryRunner runner(builtins, summary_names, env);
@@ -597,7 +570,7 @@ std::optional<SummarizeResult> _summarize_single_unmaterialized_dimension(Genesi
     if (!index) return std::nullopt;
     const RawColumn &column = table.column(*index);
     if (column.type().is_double() || column.type().is_unknowable()) return std::nullopt;
-    if (!summary_routes().calc_columns) return std::nullopt;
+    if (!summary_routes().calc_columns || !input.current_materializer) return std::nullopt;
 
     TimerGuard timer;
     WorkingSetContainer w = input.current_materializer();
@@ -663,6 +636,34 @@ std::optional<SummarizeResult> _summarize_single_unmaterialized_dimension(Genesi
     }
     result.dimension_columns.push_back(std::move(out));
     result.row_indirection = std::move(w);
+    return result;
+}
+
+// ---- filtered dimension values ----
+
+SummarizeResult summarize_single_dimension_with_filter(const RawTable &table, const Name &dimension,
+                                                       const Expression &filter, ExpressionSemantics::Env &env) {
+    const auto index = Table::find_column(table, dimension);
+    if (!index) throw VantrelError("Unknown dimension " + quoted(dimension));
+    const RawColumn &dimcol = table.column(*index);
+    VANTREL_ASSERT(dimcol.type().width() < 8);
+    // The recorded bounds, narrowed to the string table for strings (its cells index it).
+    const auto bounds = indexed_dimension_bounds(dimcol);
+    VANTREL_ASSERT(bounds);
+    const auto [min, max] = *bounds;
+    if (!summary_routes().filter_rows) _no_route("The filter of the values of " + quoted(dimension));
+    const WorkingSet passing = summary_routes().filter_rows(table, filter, env);
+    std::atomic<bool> has_null{false}, has_unknown{false};
+    const ValueBitfield bits = _make_bitset_with_unknown(dimcol, &passing, min, max, has_null, has_unknown, env);
+    const auto n = static_cast<std::uint32_t>(bits.count() + (has_null ? 1 : 0) + (has_unknown ? 1 : 0));
+    RawColumn out = RawColumn::make_similar(dimcol, n);
+    const std::uint32_t written = _fill_column_from_bitset(out, min, bits, has_null, has_unknown);
+    out.shrink(written);
+    if (out.type().is_string()) out.properties().set_string_table_may_be_sparse();
+    SummarizeResult result;
+    result.row_count = out.row_count();
+    result.dimension_columns.push_back(std::move(out));
+    result.row_indirection = WorkingSetContainer(table.row_count());
     return result;
 }
 

@@ -67,6 +67,15 @@ std::optional<SummarizeResult> _summarize_single_unmaterialized_dimension(Genesi
                                                                           bool breaks_requested,
                                                                           ExpressionSemantics::Env &env);
 
+// The distinct values of one column among the rows that pass the filter: the null code when a
+// passing row is null, the unknown code when one is unknown, then the values ascending. A string
+// column keeps its whole string table and is marked "_string_table_may_be_sparse". "Unknown
+// dimension "X"" for a missing column; 8-byte columns are refused
+// ("Assertion failed: dimcol.type().width() < 8").
+SummarizeResult summarize_single_dimension_with_filter(const Table::RawTable &table, const Name &dimension,
+                                                       const Expressions::Expression &filter,
+                                                       ExpressionSemantics::Env &env);
+
 // The dimension columns followed by the summary columns.
 Table::RawTable summarize_raw_table(std::vector<Table::RawColumn> dimension_columns,
                                     std::vector<Table::RawColumn> summary_columns);

@@ -1,8 +1,8 @@
 // The roads out of the summariser into the expression interpreter: the interpreted evaluation of
-// summaries that are not built-ins (or when the request asks for the interpreter), and the
-// computing of calc columns (dimension expressions). Both are installed once per process by the
-// code that provides them; a request that needs a road that is not installed is refused with a
-// clear error instead of being answered wrongly.
+// summaries that are not built-ins (or when the request asks for the interpreter), the computing
+// of calc columns (dimension expressions) and row filters. They are the interpreter's
+// (interpreted_routes.cpp); the code generator of a later stage replaces them. A road that is
+// empty refuses the request with a clear error instead of answering it wrongly.
 #pragma once
 
 #include "expression_semantics/annotated/column_definition.hpp"
@@ -45,13 +45,20 @@ using CalcColumnRoute = std::function<std::vector<Table::RawColumn>(
     const GenesisInput &input, const Table::WorkingSetContainer &rows,
     const std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> &definitions, ExpressionSemantics::Env &env)>;
 
+// The rows of the table (in row order) for which the boolean filter is true.
+using FilterRowsRoute = std::function<Table::WorkingSet(const Table::RawTable &table,
+                                                        const Expressions::Expression &filter,
+                                                        ExpressionSemantics::Env &env)>;
+
 struct SummaryRoutes {
     InterpretedSummaryRoute interpreted_summaries;
     CalcColumnRoute calc_columns;
+    FilterRowsRoute filter_rows;
 };
 
-// The process-wide roads (empty until installed). Installed before requests run; not changed
-// while any runs.
+// The process-wide roads: the interpreter's unless replaced. Not changed while a request runs.
 SummaryRoutes &summary_routes();
+// The roads through the expression interpreter.
+SummaryRoutes interpreter_routes();
 
 } // namespace Vantrel::Genesis

@@ -26,6 +26,11 @@ inline constexpr std::int64_t VALUE_BITFIELD_LIMIT = 16'777'216;
 ValueBitfield make_bitset(const Table::RawColumn &column, const Table::WorkingSet *working_set, std::int64_t min,
                           std::int64_t max, std::atomic<bool> &has_null, const Vantrel::Env &env);
 
+// make_bitset for a column that may hold unknown cells: they set no bit but set `has_unknown`.
+ValueBitfield _make_bitset_with_unknown(const Table::RawColumn &column, const Table::WorkingSet *working_set,
+                                        std::int64_t min, std::int64_t max, std::atomic<bool> &has_null,
+                                        std::atomic<bool> &has_unknown, const Vantrel::Env &env);
+
 // Writes from cell 0: the null code when has_null, the unknown code when has_unknown, then
 // min + d for every set bit d, ascending. The column is sized by the caller to exactly that many
 // cells; returns the count written.

@@ -31,6 +31,8 @@ struct JsonCase {
     JsonReaderOptions options;
     std::string path = "input.json";
     std::function<void(JsonReader &)> configure;
+    // The environment's thread limit for `read`.
+    std::optional<std::uint64_t> max_threads;
 
     JsonReader make() {
         JsonReader reader(Origin("flow.dfg", 2, 1), path, options, logger, calendars);
@@ -44,6 +46,7 @@ struct JsonCase {
             JsonReader reader = make();
             IO::MemorySource source(text.data(), text.data() + text.size());
             Env env(logger);
+            env.max_threads = max_threads;
             ChunkTable::ChunkTable table = reader.read(source, env, calendars, logger);
             const auto released = release_table(table);
             return table_lines(released);
@@ -443,6 +446,215 @@ TEST(JsonReaderSplit, FilesReadInParallelGiveTheOneThreadTable) {
     const auto one_thread = read_all(false);
     EXPECT_EQ(one_thread.size(), 5u);
     EXPECT_EQ(read_all(true), one_thread);
+}
+
+// ---- One document per line, read in parts on several threads
+
+namespace {
+
+// Cuts inputs into parts of a few bytes while it lives.
+struct SmallParts {
+    explicit SmallParts(std::size_t bytes) { Reader::detail::override_json_part_bytes(bytes); }
+    ~SmallParts() { Reader::detail::override_json_part_bytes(0); }
+};
+
+// Random records, one per line: integers (some beyond 64 bits), numbers with a fraction (some
+// beyond the range of doubles), texts with escapes and non-ASCII letters, booleans, nulls, arrays
+// for a wildcard level, a nested object, containers where scalars belong, undeclared keys.
+std::string random_record(std::mt19937 &random, int r) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char *const texts[] = {"plain", "quote \\\" inside", "back\\\\slash", "caf\\u00e9", "Łódź", "tab\\there", "", "  padded  "};
+    std::string line = "{\"id\": " + std::to_string(r);
+    switch (pick(8)) {
+    case 0: line += ", \"n\": 123456789012345678901"; break;
+    case 1: line += ", \"n\": [1, 2]"; break;
+    case 2: line += ", \"n\": null"; break;
+    case 3: break;
+    default: line += ", \"n\": " + std::to_string(static_cast<int>(random() % 200000) - 100000); break;
+    }
+    if (pick(6)) line += ", \"name\": \"" + std::string(texts[pick(8)]) + "\"";
+    switch (pick(7)) {
+    case 0: line += ", \"amount\": 1e400"; break;
+    case 1: line += ", \"amount\": \"12.5\""; break;
+    case 2: line += ", \"amount\": {\"x\": 1}"; break;
+    default: line += ", \"amount\": " + std::to_string(pick(100000)) + "." + std::to_string(pick(100)); break;
+    }
+    if (pick(3)) line += ", \"flag\": " + std::string(pick(3) == 0 ? "null" : pick(2) ? "true" : "false");
+    if (pick(2)) {
+        line += ", \"tags\": [";
+        for (int t = pick(4); t > 0; --t) line += std::to_string(pick(50)) + (t > 1 ? ", " : "");
+        line += "]";
+    }
+    if (pick(3)) {
+        // Elements of a wildcard level, some without one of the keys or not objects at all.
+        line += ", \"items\": [";
+        for (int t = pick(4); t > 0; --t) {
+            switch (pick(4)) {
+            case 0: line += "{\"a\": " + std::to_string(pick(9)) + "}"; break;
+            case 1: line += "{\"b\": \"y" + std::to_string(pick(9)) + "\"}"; break;
+            case 2: line += "7"; break;
+            default: line += "{\"b\": \"z\", \"a\": " + std::to_string(pick(9)) + "}"; break;
+            }
+            line += t > 1 ? ", " : "";
+        }
+        line += "]";
+    }
+    if (pick(2)) line += ", \"inner\": {\"v\": " + std::to_string(pick(1000)) + ", \"w\": \"x" + std::to_string(pick(9)) + "\"}";
+    if (pick(4) == 0) line += ", \"undeclared\": [1, {\"a\": 2}]";
+    return line + "}";
+}
+
+std::string random_lines(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    std::string text;
+    for (int r = 0; r < count; ++r) text += random_record(random, r) + (r % 17 == 5 ? "\r\n" : "\n");
+    return text;
+}
+
+void declare_record_columns(JsonReader &reader, bool wildcard) {
+    reader.declare_column(Name("id"), Origin(), typed(ChunkVectorType::integer), std::string("id"));
+    reader.declare_column(Name("n"), Origin(), typed(ChunkVectorType::integer), std::string("n"));
+    reader.declare_column(Name("name"), Origin(), typed(ChunkVectorType::string), std::string("name"));
+    reader.declare_column(Name("amount"), Origin(), typed(ChunkVectorType::double_), std::string("amount"));
+    reader.declare_column(Name("flag"), Origin(), {}, std::string("flag"));
+    reader.declare_column(Name("v"), Origin(), {}, std::string("inner.v"));
+    if (wildcard) {
+        reader.declare_column(Name("item a"), Origin(), typed(ChunkVectorType::integer), std::string("items.*.a"));
+        reader.declare_column(Name("item b"), Origin(), {}, std::string("items.*.b"));
+    }
+}
+
+struct PartsCase {
+    std::string name;
+    std::string text;
+    std::function<void(JsonReader &)> configure;
+    std::uint32_t limit_rows = 4294967295u;
+    std::optional<std::string> parent;
+    // Whether the input suits a read in parts (else it is read on one thread either way).
+    bool in_parts = true;
+};
+
+} // namespace
+
+TEST(JsonReaderParts, PartsOnSeveralThreadsGiveTheOneThreadResult) {
+    const std::string lines = random_lines(11, 400);
+    auto single = [](JsonReader &reader) {
+        reader.set_single_row_object();
+        declare_record_columns(reader, false);
+    };
+    auto expanding = [](JsonReader &reader) {
+        reader.set_single_row_object();
+        declare_record_columns(reader, true);
+    };
+    // The lines with a failure put in at line 301.
+    auto with_line = [&](const std::string &line) {
+        std::string text;
+        std::size_t at = 0;
+        for (int l = 0; l < 300; ++l) at = lines.find('\n', at) + 1;
+        return lines.substr(0, at) + line + "\n" + lines.substr(at);
+    };
+    // A document over more lines than a part holds, so that a cut falls inside it.
+    std::string over_lines = "{\"id\": 1";
+    for (int l = 0; l < 20; ++l) over_lines += ",\n  \"k" + std::to_string(l) + "\": " + std::to_string(l);
+    over_lines += "}";
+    // Object parents: two records per line, keyed, with a declared id column.
+    std::string keyed;
+    {
+        std::mt19937 random(5);
+        for (int r = 0; r < 150; ++r)
+            keyed += "{\"k" + std::to_string(2 * r) + "\": " + random_record(random, 2 * r) + ", \"k" + std::to_string(2 * r + 1) +
+                     "\": " + random_record(random, 2 * r + 1) + "}\n";
+    }
+    // Array parents below a key of each line.
+    std::string nested;
+    {
+        std::mt19937 random(6);
+        for (int r = 0; r < 150; ++r)
+            nested += "{\"meta\": 1, \"data\": [" + random_record(random, 2 * r) + ", " + random_record(random, 2 * r + 1) + "]}\n";
+    }
+    auto make = [](std::string name, std::string text, std::function<void(JsonReader &)> configure,
+                   std::uint32_t limit_rows = 4294967295u, std::optional<std::string> parent = std::nullopt, bool in_parts = true) {
+        return PartsCase{std::move(name), std::move(text), std::move(configure), limit_rows, std::move(parent), in_parts};
+    };
+    const std::vector<PartsCase> cases{
+        make("records", lines, single),
+        make("wildcard rows", lines, expanding),
+        make("row limit", lines, expanding, 137),
+        make("row limit at the first record", lines, single, 1),
+        make("object parents with ids", keyed,
+         [](JsonReader &reader) {
+             declare_record_columns(reader, true);
+             reader.declare_id_column(Name("key"), Origin(), {});
+         }),
+        make("array parents under a key", nested, [](JsonReader &reader) { declare_record_columns(reader, true); }, 4294967295u,
+         std::string("data")),
+        make("malformed line", with_line("{\"id\": 1, \"name\" 2}"), expanding),
+        make("malformed number", with_line("{\"id\": 012}"), single),
+        make("malformed line after the row limit", with_line("{\"id\": 1, \"name\" 2}"), single, 250),
+        make("array parent with single-row objects", with_line("[{\"id\": 1}]"), single),
+        make("truncated last line", lines + "{\"id\": 5, \"name\": \"cut", single),
+        make("blank lines", lines + "\n\n   \n" + lines, single),
+        // A failure of the index makes the read on one thread fail before any record; so does
+        // the read in parts, which leaves such an input to the read on one thread.
+        make("invalid UTF-8", with_line("{\"id\": 1, \"name\": \"\xff\"}"), single, 4294967295u, std::nullopt, false),
+        make("unterminated string", with_line("{\"id\": 1, \"name\": \"open}"), single, 4294967295u, std::nullopt, false),
+        // A document over several lines cannot be cut at line ends.
+        make("document over several lines", with_line(over_lines), single, 4294967295u, std::nullopt, false),
+        // A line longer than a thread's share of the input: one thread.
+        make("one very long line", with_line("{\"id\": 1, \"name\": \"" + std::string(lines.size(), 'x') + "\"}"), single, 4294967295u,
+             std::nullopt, false),
+        make("one document", "[\n" + std::string(R"({"id": 1}, {"id": 2})") + "\n]\n", single, 4294967295u, std::nullopt, false),
+        // Keys that are not declared become columns as the records show them: one thread.
+        make("other columns", lines,
+         [](JsonReader &reader) {
+             reader.set_single_row_object();
+             reader.declare_column(Name("id"), Origin(), typed(ChunkVectorType::integer), std::string("id"));
+             reader.include_other_columns(Origin(), {});
+         },
+         4294967295u, std::nullopt, false),
+    };
+    const SmallParts small(64);
+    for (const PartsCase &pc : cases) {
+        SCOPED_TRACE(pc.name);
+        auto read = [&](std::uint64_t threads) {
+            JsonCase c;
+            c.configure = pc.configure;
+            c.options.limit_rows = pc.limit_rows;
+            c.options.parent = pc.parent;
+            c.max_threads = threads;
+            const std::uint64_t before = Reader::detail::json_reads_in_parts();
+            std::vector<std::string> out = c.read(pc.text);
+            for (const std::string &line : log_lines(c.logger)) out.push_back("log " + line);
+            out.push_back(Reader::detail::json_reads_in_parts() > before ? "in parts" : "on one thread");
+            return out;
+        };
+        std::vector<std::string> one_thread = read(1);
+        ASSERT_EQ(one_thread.back(), "on one thread");
+        one_thread.back() = pc.in_parts ? "in parts" : "on one thread";
+        EXPECT_EQ(read(4), one_thread);
+    }
+}
+
+// What the comparison above rests on, shown directly: the failures and messages of reads in parts.
+TEST(JsonReaderParts, FailuresAndMessagesOfReadsInParts) {
+    const SmallParts small(32);
+    JsonCase c;
+    c.max_threads = 4;
+    c.configure = [](JsonReader &reader) {
+        reader.set_single_row_object();
+        reader.declare_column(Name("a"), Origin(), typed(ChunkVectorType::integer), std::string("a"));
+    };
+    std::string text;
+    for (int r = 0; r < 20; ++r) text += "{\"a\": " + std::to_string(r) + ", \"pad\": \"xxxxxxxxxxxx\"}\n";
+    const std::uint64_t before = Reader::detail::json_reads_in_parts();
+    EXPECT_EQ(c.read(text + "{\"a\": 1e400}\n{\"a\": [3]}\n{\"a\": 7}\n"),
+              (Lines{"a: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 <error> <error> 7"}));
+    EXPECT_EQ(log_lines(c.logger), (std::vector<std::string>{"ERROR: In column \"a\": Value is out of range for double type: 1e400",
+                                                             "ERROR: In column \"a\": Cannot use array value"}));
+    EXPECT_EQ(c.read(text + "{\"b\": 1, \"a\": tru}\n" + text),
+              (Lines{"error input.json:21:10: The JSON element does not have the requested type. at field \"a\""}));
+    EXPECT_EQ(c.read(text + "{\"a\": 5, \"b\": [1, 2"), (Lines{"error input.json:21:1: Invalid JSON syntax: the input ends inside a document"}));
+    EXPECT_EQ(Reader::detail::json_reads_in_parts(), before + 3);
 }
 
 // ---- Python's json as the oracle

@@ -53,26 +53,23 @@ TEST(PgsqlSupport, ParameterTexts) {
     EXPECT_EQ(text(SDL::SDLValue(Origin(), 0.1234567890123)), "0.1234567890123");
     EXPECT_EQ(text(SDL::SDLValue(Origin(), std::string("O'Brien"))), "O'Brien");
 
-    auto evaluated = [](EvaluatedValue::Kind kind, std::int64_t integer, double real = 0, bool is_null = false) {
-        EvaluatedValue v;
-        v.kind = kind;
-        v.integer = integer;
-        v.real = real;
-        v.is_null = is_null;
-        return pgsql_parameter_text(ResolvedParameter{Origin("p", 1, 2), v});
-    };
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::INTEGER, 5000000000), "5000000000");
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::FIXED100, 5), "0.05");
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::DOUBLE, 0, 1e-7), "1e-07");
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::BOOLEAN, 0), "FALSE");
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::STRING, 0, 0, true), "");
-    EXPECT_EQ(evaluated(EvaluatedValue::Kind::INTEGER, 0, 0, true), std::nullopt);
-    for (const auto &[kind, message] : std::vector<std::pair<EvaluatedValue::Kind, std::string>>{
-             {EvaluatedValue::Kind::DATE, "Cannot bind date parameters"},
-             {EvaluatedValue::Kind::PERIOD, "Cannot bind period parameters"},
-             {EvaluatedValue::Kind::DATETIME, "Cannot bind datetime parameters"}}) {
+    using ExpressionSemantics::Evaluator::Value;
+    using Table::TypeInterpretation;
+    auto evaluated = [](Value value) { return pgsql_parameter_text(ResolvedParameter{Origin("p", 1, 2), std::move(value)}); };
+    EXPECT_EQ(evaluated(Value::integer(5000000000)), "5000000000");
+    EXPECT_EQ(evaluated(Value::fixed100(5)), "0.05");
+    EXPECT_EQ(evaluated(Value::from_double(1e-7)), "1e-07");
+    EXPECT_EQ(evaluated(Value::from_double(0.1234567890123)), "0.1234567890123");
+    EXPECT_EQ(evaluated(Value::boolean(false)), "FALSE");
+    EXPECT_EQ(evaluated(Value::string("O'Brien")), "O'Brien");
+    EXPECT_EQ(evaluated(Value::null_of(TypeInterpretation::STRING)), "");
+    EXPECT_EQ(evaluated(Value::null_of(TypeInterpretation::INTEGER)), std::nullopt);
+    for (const auto &[value, message] : std::vector<std::pair<Value, std::string>>{
+             {Value::date(0), "Cannot bind date parameters"},
+             {Value::period(0, nullptr), "Cannot bind period parameters"},
+             {Value::datetime(0), "Cannot bind datetime parameters"}}) {
         try {
-            evaluated(kind, 0);
+            evaluated(value);
             FAIL();
         } catch (const VantrelError &e) {
             EXPECT_EQ(e.what(), message);

@@ -7,6 +7,7 @@
 #include "tests/reader/pg_test_server.hpp"
 #include "tests/reader/sql_test_support.hpp"
 
+#include "expressions/expression_parser.hpp"
 #include "table/calendar/calendar_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,32 @@ TEST(SqliteReader, ReadsTypedColumnsFromTheFirstStatement) {
     EXPECT_EQ(read("SELECT i FROM t ORDER BY rowid", {}, 2u), (Lines{"i: 1 -5000000000"}));
     // \" in the query text stands for ".
     EXPECT_EQ(read("SELECT 'a' AS \\\"quoted name\\\""), (Lines{"quoted name: a"}));
+}
+
+// A query and parameters given as expressions: evaluated by the interpreter when the reader is
+// made, then run as any other query.
+TEST(SqliteReader, ExpressionQueryAndParameters) {
+    ScratchDir dir;
+    const std::string db = dir.file("data.db");
+    make_sqlite(db, "CREATE TABLE t (y INTEGER, s TEXT); INSERT INTO t VALUES (2023, 'old'), (2024, 'new'), (2024, 'now');");
+    SqlEnv e;
+    auto expression = [](const std::string &text) {
+        const Origin origin("flow.dfg", 3, 1);
+        return SDL::SDLValue(origin, Expressions::parse_expression(text, origin), text.c_str());
+    };
+    auto read = [&](const std::string &query, std::vector<SDL::SDLValue> parameters) {
+        return make_and_read(
+            [&] {
+                SqlReaderOptions options = sql_options(db, "", std::move(parameters));
+                std::get<SqlReaderOptions::query_t>(options.query).query = expression(query);
+                return make_sqlite_reader(e.env, std::move(options));
+            },
+            e.logger);
+    };
+    EXPECT_EQ(read(R"("SELECT s FROM t WHERE y = " + "2024" + " ORDER BY s")", {}), (Lines{"s: new now"}));
+    EXPECT_EQ(read(R"("SELECT s FROM t WHERE y = ?1 AND s <> ?2")", {expression("2000 + 24"), expression("\"n\" + \"ow\"")}),
+              (Lines{"s: new"}));
+    EXPECT_EQ(read("2024", {}), (Lines{"error flow.dfg:3:1: Query expression must evaluate to a string"}));
 }
 
 TEST(SqliteReader, ClearErrors) {
@@ -240,6 +267,29 @@ TEST(PgsqlReader, ParametersAndNames) {
     EXPECT_EQ((*names)[1].text(), "x");
 }
 
+// A query and parameters given as expressions, evaluated by the interpreter when the reader is
+// made: the parameters are bound as the values they evaluate to (a double with all its digits).
+TEST(PgsqlReader, ExpressionQueryAndParameters) {
+    VANTREL_NEED_PG(server);
+    SqlEnv e;
+    auto expression = [](const std::string &text) {
+        const Origin origin("flow.dfg", 4, 1);
+        return SDL::SDLValue(origin, Expressions::parse_expression(text, origin), text.c_str());
+    };
+    const Lines lines = make_and_read(
+        [&] {
+            SqlReaderOptions options = sql_options(server.conninfo(), "", {expression("1 / 3"), expression("\"O'\" + \"Brien\""),
+                                                                          expression("2500000000 * 2"), expression("3 > 2")});
+            std::get<SqlReaderOptions::query_t>(options.query).query =
+                expression(R"X("SELECT $1::text AS d, $2::text AS s, $3::int8 AS i, $4::text AS b FROM generate_series(1, " +
+                               if(2 * 3 > 5, "2", "3") + ")")X");
+            return make_pgsql_reader(e.env, std::move(options));
+        },
+        e.logger);
+    EXPECT_EQ(lines, (Lines{"d: 0.3333333333333333 0.3333333333333333", "s: O'Brien O'Brien", "i: 5000000000 5000000000",
+                            "b: TRUE TRUE"}));
+}
+
 TEST(PgsqlReader, ConnectionFailures) {
     SqlEnv e;
     SqlReaderOptions file = sql_options("", "SELECT 1");
@@ -283,16 +333,31 @@ TEST(OdbcReader, ParameterBinding) {
     const OdbcParameterBinding wide = bind(text("Łx"));
     EXPECT_EQ(wide.c_type, SQL_C_WCHAR);
     EXPECT_EQ(wide.buffer_length, 4);
-    for (const auto kind : {EvaluatedValue::Kind::DATE, EvaluatedValue::Kind::PERIOD, EvaluatedValue::Kind::DATETIME}) {
-        EvaluatedValue v;
-        v.kind = kind;
+    using ExpressionSemantics::Evaluator::Value;
+    for (const Value &v : {Value::date(0), Value::period(0, nullptr), Value::datetime(0)})
         EXPECT_THROW(odbc_parameter_binding(ResolvedParameter{Origin(), v}, OdbcDescribedParameter{}), VantrelError);
-    }
     // Without a description: the value's text.
     const OdbcParameterBinding undescribed = odbc_parameter_binding(ResolvedParameter{Origin(), integer(12)}, std::nullopt);
     EXPECT_EQ(undescribed.c_type, SQL_C_WCHAR);
     EXPECT_EQ(undescribed.sql_type, SQL_LONGVARCHAR);
     EXPECT_EQ(undescribed.column_size, 1024u);
+    // Evaluated values: without a description their message text; a null of a type other than
+    // string binds NULL, a null string the empty text.
+    auto wide_text = [](const OdbcParameterBinding &binding) {
+        return std::u16string(reinterpret_cast<const char16_t *>(binding.buffer.data()), binding.buffer.size() / 2 - 1);
+    };
+    EXPECT_EQ(wide_text(odbc_parameter_binding(ResolvedParameter{Origin(), Value::fixed100(250)}, std::nullopt)), u"2.5");
+    EXPECT_EQ(wide_text(odbc_parameter_binding(ResolvedParameter{Origin(), Value::boolean(true)}, std::nullopt)), u"True");
+    EXPECT_EQ(odbc_parameter_binding(ResolvedParameter{Origin(), Value::null_of(Table::TypeInterpretation::INTEGER)},
+                                     OdbcDescribedParameter{})
+                  .indicator,
+              SQL_NULL_DATA);
+    const OdbcParameterBinding empty = odbc_parameter_binding(
+        ResolvedParameter{Origin(), Value::null_of(Table::TypeInterpretation::STRING)}, OdbcDescribedParameter{});
+    EXPECT_EQ(empty.c_type, SQL_C_WCHAR);
+    EXPECT_EQ(wide_text(empty), u"");
+    const OdbcParameterBinding big = odbc_parameter_binding(ResolvedParameter{Origin(), Value::integer(5000000000)}, OdbcDescribedParameter{});
+    EXPECT_EQ(big.c_type, SQL_C_SBIGINT);
 }
 
 TEST(OdbcReader, ColumnTypesBySqlType) {

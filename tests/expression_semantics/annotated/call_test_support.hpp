@@ -3,11 +3,11 @@
 #pragma once
 
 #include "annotated_test_support.hpp"
+#include "tests/expression_semantics/oracle_script.hpp"
 
 #include "expression_semantics/annotated/interpreter_context.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
@@ -126,7 +126,6 @@ inline Value S(const std::string &text) { return Value::string(text); }
 // What a Python 3 program (the interpreter that ctest names in PYTHON3) prints, line by line;
 // the program reads its input from the file named by its first argument.
 inline std::vector<std::string> python_lines(const std::string &program, const std::string &input) {
-    const char *python = std::getenv("PYTHON3");
     char program_path[] = "/tmp/vantrel-calls-oracle-XXXXXX";
     char input_path[] = "/tmp/vantrel-calls-input-XXXXXX";
     const int a = mkstemp(program_path), b = mkstemp(input_path);
@@ -135,21 +134,8 @@ inline std::vector<std::string> python_lines(const std::string &program, const s
     ::close(b);
     std::ofstream(program_path) << program;
     std::ofstream(input_path) << input;
-    const std::string command = std::string(python && *python ? python : "python3") + " " + program_path + " " +
-                                input_path;
-    std::vector<std::string> lines;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::string line;
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-            line += buffer;
-            if (line.back() != '\n') continue;
-            line.pop_back();
-            lines.push_back(std::move(line));
-            line.clear();
-        }
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
+    std::vector<std::string> lines = expression_semantics_test::command_output_lines(
+        expression_semantics_test::python3_interpreter() + " " + program_path + " " + input_path);
     std::remove(program_path);
     std::remove(input_path);
     return lines;

@@ -24,16 +24,10 @@ using Vantrel::Doziv::callback_table;
 
 namespace {
 
-template <class F>
-F entry(CallbackID id) {
-    return reinterpret_cast<F>(callback_table()[static_cast<std::size_t>(id)]);
-}
-
 // The positions whose run-time functions other parts of the engine provide, and the two table
 // printers: stubs until those land.
 const std::set<int> STUBS = {7,   14,  39,  53,  60,  61,  83,  87,  88,  89,  92,  93,  155, 156, 157, 158,
-                             159, 175, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192,
-                             193, 194, 195, 197, 198, 199};
+                             159, 175, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192};
 
 } // namespace
 

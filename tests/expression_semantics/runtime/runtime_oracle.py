@@ -177,6 +177,16 @@ def fixed100(texts):
             print(int(value) if -(2 ** 63) + 2 <= value < 2 ** 63 else "U")
 
 
+def shifts(zone, seconds):
+    """for each count of seconds since 1970-01-01 UTC: the count shifted by the zone's offset there"""
+    import zoneinfo
+    z = zoneinfo.ZoneInfo(zone)
+    utc = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+    for s in seconds:
+        instant = utc + datetime.timedelta(seconds=int(s))
+        print(int(s) + int(instant.astimezone(z).utcoffset().total_seconds()))
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "extract":
@@ -199,6 +209,8 @@ def main():
         fixed100(args)
     elif command == "great_circle":
         great_circle(args)
+    elif command == "shifts":
+        shifts(args[0], args[1:])
     else:
         raise SystemExit("unknown command " + command)
 

@@ -2,9 +2,11 @@
 // oracle (runtime_oracle.py, run by the interpreter ctest names in PYTHON3).
 #pragma once
 
+#include "expression_semantics/runtime/callback_table.hpp"
 #include "expression_semantics/runtime/runtime_values.hpp"
 
 #include "table/calendar/calendar.hpp"
+#include "tests/expression_semantics/oracle_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,12 @@ namespace runtime_test {
 
 using namespace Vantrel;
 using namespace Vantrel::ExpressionSemantics;
+
+// The callback-table entry of the id, as a function of type F (compiled code's view of it).
+template <class F>
+F entry(Vantrel::Doziv::CallbackID id) {
+    return reinterpret_cast<F>(Vantrel::Doziv::callback_table()[static_cast<std::size_t>(id)]);
+}
 
 // A request environment whose log keeps every entry and prints nothing.
 struct TestEnv {
@@ -49,23 +57,7 @@ inline std::string text_of(const char *text) {
 
 // The lines the oracle prints for the arguments.
 inline std::vector<std::string> oracle_lines(const std::string &arguments) {
-    const char *python = std::getenv("PYTHON3");
-    const std::string command = std::string(python && *python ? python : "python3") + " " + VANTREL_SOURCE_DIR +
-                                "/tests/expression_semantics/runtime/runtime_oracle.py " + arguments;
-    std::vector<std::string> lines;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    std::string line;
-    char buffer[65536];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (line.empty() || line.back() != '\n') continue;
-        line.pop_back();
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return lines;
+    return expression_semantics_test::oracle_script_lines("runtime/runtime_oracle.py", arguments);
 }
 
 // The oracle's lines as rows of integers.

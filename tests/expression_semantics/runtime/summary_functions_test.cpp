@@ -21,11 +21,6 @@ using Vantrel::Table::TypeWidth;
 
 namespace {
 
-template <class F>
-F entry(CallbackID id) {
-    return reinterpret_cast<F>(callback_table()[static_cast<std::size_t>(id)]);
-}
-
 std::int16_t code(TypeInterpretation interpretation, bool nullable = false) {
     ColumnType type(interpretation, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED);
     if (nullable) type = type.with_nulls();

@@ -93,3 +93,37 @@ TEST(DimensionColumns, IdentityColumns) {
     RawColumn too_long("i", int_type(1), 128);
     EXPECT_THROW(_fill_identity_column(too_long, false), AssertionFailureError);
 }
+
+namespace {
+
+// A calendar that places every day but day 5 in the period of its own number.
+class PickyCalendar : public Table::Calendar::PeriodCalendar {
+public:
+    PickyCalendar() : PeriodCalendar(Table::Calendar::CalendarType::CUSTOM) {}
+    std::string describe() const override { return "picky"; }
+    std::string default_format() const override { return "P"; }
+    PeriodIndexValue period(DateValue date) const override {
+        if (date.raw() == 5) throw Table::Calendar::CustomPeriodError("Day 5 is not in the calendar");
+        return PeriodIndexValue::from_index(date.raw());
+    }
+};
+
+} // namespace
+
+// A date the calendar cannot place: the group's period is unknown, and every row of the group is
+// logged (unknown dates skipped, a null date passed on as null).
+TEST(DimensionColumns, UnplacedDatesAreUnknownAndLogged) {
+    std::vector<std::string> errors;
+    Logger logger([&](const Logger &, const LogEntry &entry) {
+        if (entry.level == LogLevel::ERROR) errors.push_back(entry.message);
+    });
+    auto calendar = std::make_shared<const PickyCalendar>();
+    const ColumnType period(Table::ColumnType::period_column(4, TypeSignedness::SIGNED).code(), calendar);
+    const RawColumn in = column_of<std::int32_t>("d", date_type(), {5, 5, 5, 0, 9}, {});
+    const RawColumn out = make_and_populate_dimension_column(in, period, nullptr, WorkingSetBreaks({0, 3, 4, 5}), {}, logger);
+    EXPECT_TRUE(out.type().is_unknowable());
+    const std::int32_t *cells = out.cells<std::int32_t>();
+    EXPECT_EQ((std::vector<std::int32_t>{cells[0], cells[1], cells[2]}),
+              (std::vector<std::int32_t>{PeriodIndexValue::unknown().raw(), 0, 9}));
+    EXPECT_EQ(errors, std::vector<std::string>(3, "Day 5 is not in the calendar"));
+}

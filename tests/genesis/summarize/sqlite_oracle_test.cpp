@@ -212,12 +212,18 @@ TEST(SummarizeOracle, GroupByDistinctAndTotalsMatchSqlite) {
             for (const auto &d : set) name += (name.empty() ? "" : ", ") + d;
             const auto dims_ = dims_of(set);
             ASSERT_FALSE(sections[name].empty()) << name;
-            // By the indexed way (or arranged, for db), and with breaks asked for (always arranged).
+            // By the indexed way (or arranged, for db), with breaks asked for (always arranged), and
+            // through the interpreter.
             for (const bool breaks : {false, true}) {
                 const SummarizeResult r = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT, dims_,
                                                     summaries, breaks, false, false, false, env);
                 expect_same_lines(lines_of(r), sections[name], name + (breaks ? " with breaks" : ""));
             }
+            env.use_interpreter = true;
+            const SummarizeResult interpreted = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                          dims_, summaries, false, false, false, false, env);
+            env.use_interpreter = false;
+            expect_same_lines(lines_of(interpreted), sections[name], name + " interpreted");
             const SummarizeResult distinct = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT, dims_,
                                                        {}, false, false, false, false, env);
             expect_same_lines(lines_of(distinct), sections["distinct " + name], "distinct " + name);
@@ -227,6 +233,13 @@ TEST(SummarizeOracle, GroupByDistinctAndTotalsMatchSqlite) {
         std::string line;
         for (const RawColumn &c : totals.total_columns) line += (line.empty() ? "" : "\t") + cell_text(c, 0);
         expect_same_lines({line}, sections["totals"], "totals");
+        env.use_interpreter = true;
+        const SummarizeResult interpreted_totals = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
+                                                             dims_of({"di"}), summaries, false, false, true, false, env);
+        env.use_interpreter = false;
+        line.clear();
+        for (const RawColumn &c : interpreted_totals.total_columns) line += (line.empty() ? "" : "\t") + cell_text(c, 0);
+        expect_same_lines({line}, sections["totals"], "interpreted totals");
     }
 }
 
@@ -275,8 +288,10 @@ TEST(SummarizeOracle, SinglePassSumsAgreeWithArranging) {
     auto one = test_env();
     one.max_threads = 1;
     for (const char *key : {"di", "ds", "dd"})
-        for (const char *text : {R"(sum(value("mi")))", R"(sum(value("mr")))", R"(average(value("mf")))", R"(sum(value("mn")))"}) {
-            const std::vector<ColumnDefinition> sums{summary("n", "count()"), summary("s", text)};
+        for (const char *text : {R"(sum(value("mi")))", R"(sum(value("mr")))", R"(average(value("mf")))", R"(sum(value("mn")))"})
+            for (const bool with_count : {true, false}) {
+            std::vector<ColumnDefinition> sums{summary("s", text)};
+            if (with_count) sums.push_back(summary("n", "count()"));
             const SummarizeResult single = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
                                                      dims_of({key}), sums, false, false, false, false, many);
             const SummarizeResult single_one = summarize({input_of(t.table, t.subset)}, 0, WorkingSetBehavior::CURRENT,
@@ -286,6 +301,6 @@ TEST(SummarizeOracle, SinglePassSumsAgreeWithArranging) {
             expect_same_lines(lines_of(single), lines_of(arranged), std::string(key) + " " + text);
             for (std::size_t c = 0; c < single.summary_columns.size(); ++c)
                 EXPECT_TRUE(same_cells(single.summary_columns[c], single_one.summary_columns[c])) << key << " " << text;
-        }
+            }
     Vantrel::detail::clear_core_count_override();
 }

@@ -82,6 +82,7 @@ TEST(Summarize, SingleDimensionStrategies) {
     auto t = table_of({flag, Table::make_column(Name("s"), {"b", "a", "b"}, "en_US")});
     // A plain column goes the bitfield way: the values that occur.
     EXPECT_EQ(column_texts(run(env, t, {dimension("f")}, {}).dimension_columns[0]), (std::vector<std::string>{"NULL", "1"}));
+    const RouteGuard guard;
     // A computed boolean column (here the column itself) whose bounds say min 0 and max 1: both
     // values from the bounds without reading a row, null first for a nullable type.
     summary_routes().calc_columns = [](const GenesisInput &input, const Table::WorkingSetContainer &,
@@ -93,7 +94,6 @@ TEST(Summarize, SingleDimensionStrategies) {
     const ColumnDefinition computed(Origin(), Name("f2"), Expressions::parse_expression(R"(value("f") and value("f"))"));
     const SummarizeResult r = _summarize({input_of(t)}, 0, WorkingSetBehavior::CURRENT, std::nullopt, {computed}, {},
                                          false, false, false, false, env);
-    summary_routes().calc_columns = nullptr;
     EXPECT_EQ(column_texts(r.dimension_columns[0]), (std::vector<std::string>{"NULL", "0", "1"}));
     // A string column over all rows: every string of its table, in table order.
     const SummarizeResult s = run(env, t, {dimension("s")}, {});
@@ -182,27 +182,32 @@ TEST(Summarize, TooManyCodesAreArranged) {
               (std::vector<std::vector<std::string>>{{"0", "0", "0", "4"}, {"2000000", "2000000", "2000000", "2"}}));
 }
 
-// What the built-ins do not cover goes to the interpreter's road; without it, a clear refusal.
+// What the built-ins do not cover goes to the interpreter; the request may ask for the interpreter
+// for built-ins too, with the same results. Without the road, a clear refusal.
 TEST(Summarize, OtherSummariesTakeTheInterpreterRoad) {
     auto env = test_env();
-    auto t = table_of({column_of<std::int32_t>("k", int_type(4), {1, 1, 2}), column_of<std::int32_t>("x", int_type(4), {1, 2, 3})});
-    const std::vector<ColumnDefinition> sums{summary("s", R"(sum(value("x") * 2))")};
-    EXPECT_NE(message_of([&] { run(env, t, {dimension("k")}, sums); }).find("needs the expression interpreter"), std::string::npos);
-    int calls = 0;
-    summary_routes().interpreted_summaries = [&](const InterpretedSummaryJob &job) {
-        ++calls;
-        EXPECT_EQ(job.breaks.data(), (std::vector<std::uint32_t>{0, 2, 3}));
-        EXPECT_EQ(job.summaries.size(), 1u);
-        InterpretedSummaryColumns out;
-        out.summary_columns.push_back(column_of<std::int64_t>("s", int_type(8), {6, 6}));
-        return out;
-    };
-    EXPECT_EQ(rows_of(run(env, t, {dimension("k")}, sums)), (std::vector<std::vector<std::string>>{{"1", "6"}, {"2", "6"}}));
-    // The request may ask for the interpreter for built-ins too.
+    RawColumn kb = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, std::nullopt});
+    kb.update_min_max_properties();
+    auto t = table_of({kb, column_of<std::int32_t>("x", int_type(4), {1, 2, 3, std::nullopt}),
+                       Table::make_column(Name("s"), {"pear", "apple", "fig", ""}, "en_US")});
+    const std::vector<std::vector<std::string>> expected{{"NULL", "NULL"}, {"1", "6"}, {"2", "6"}};
+    EXPECT_EQ(rows_of(run(env, t, {dimension("k")}, {summary("s", R"(sum(value("x") * 2))")})), expected);
+    // Strings come back through a translator into a string table of the results.
+    const SummarizeResult strings = run(env, t, {dimension("k")}, {summary("m", R"(max(value("s")))")}, false, true);
+    EXPECT_EQ(column_texts(strings.summary_columns[0]), (std::vector<std::string>{"NULL", "pear", "fig"}));
+    EXPECT_EQ(cell_text(strings.total_columns[0], 0), "pear");
+    const std::vector<ColumnDefinition> builtins{summary("n", "count()"), summary("sx", R"(sum(value("x")))"),
+                                                 summary("ax", R"(average(value("x")))"), summary("lo", R"(min(value("x")))")};
+    const SummarizeResult built = run(env, t, {dimension("k")}, builtins, false, true);
     env.use_interpreter = true;
-    run(env, t, {dimension("k")}, {summary("n", "count()")});
-    EXPECT_EQ(calls, 2);
+    const SummarizeResult interpreted = run(env, t, {dimension("k")}, builtins, false, true);
+    EXPECT_EQ(rows_of(interpreted), rows_of(built));
+    for (std::size_t i = 0; i < builtins.size(); ++i)
+        EXPECT_EQ(cell_text(interpreted.total_columns[i], 0), cell_text(built.total_columns[i], 0)) << i;
+    const RouteGuard guard;
     summary_routes().interpreted_summaries = nullptr;
+    EXPECT_NE(message_of([&] { run(env, t, {dimension("k")}, builtins); }).find("needs the expression interpreter"),
+              std::string::npos);
 }
 
 // The unmaterialised single dimension: the expression computed on the distinct values only.
@@ -212,6 +217,7 @@ TEST(Summarize, SingleUnmaterialisedDimension) {
     x.update_min_max_properties();
     auto t = table_of({x});
     std::uint32_t computed_rows = 0;
+    const RouteGuard guard;
     // A stand-in of the calc road: value("x") / 10 in whole numbers, over the rows it is given.
     summary_routes().calc_columns = [&](const GenesisInput &input, const Table::WorkingSetContainer &rows,
                                         const std::vector<ColumnDefinition> &definitions, ExpressionSemantics::Env &) {
@@ -230,6 +236,133 @@ TEST(Summarize, SingleUnmaterialisedDimension) {
     EXPECT_EQ(column_texts(r.dimension_columns[0]), (std::vector<std::string>{"NULL", "0", "1", "2"}));
     ASSERT_TRUE(r.breaks);
     EXPECT_EQ(r.breaks->data(), (std::vector<std::uint32_t>{0, 1, 3, 5, 6}));
-    // Two columns read: not this way (the general way then computes the column through the road).
-    summary_routes().calc_columns = nullptr;
+}
+
+// The values of one column among the rows that pass a filter (the filter road here: rows whose f
+// is positive).
+TEST(Summarize, FilteredDimensionValues) {
+    auto env = test_env();
+    RawColumn s = Table::make_column(Name("s"), {"c", "a", "", "b", "a", "c"}, "en_US");
+    RawColumn k = column_of<std::int16_t>("k", int_type(2), {4, 9, std::nullopt, 2, 9, 4}, {3});
+    auto t = table_of({s, k, column_of<std::int32_t>("f", int_type(4), {1, 1, 1, 1, 0, 0})});
+    // The interpreter's filter.
+    const SummarizeResult real = summarize_single_dimension_with_filter(*t, Name("s"), Expressions::parse_expression(R"(value("f") > 0)"), env);
+    EXPECT_EQ(column_texts(real.dimension_columns[0]), (std::vector<std::string>{"NULL", "a", "b", "c"}));
+    const RouteGuard guard;
+    summary_routes().filter_rows = nullptr;
+    EXPECT_NE(message_of([&] { summarize_single_dimension_with_filter(*t, Name("s"), Expressions::parse_expression("true"), env); })
+                  .find("needs the expression interpreter"),
+              std::string::npos);
+    summary_routes().filter_rows = [](const RawTable &table, const Expressions::Expression &, ExpressionSemantics::Env &) {
+        Table::WorkingSet rows(std::uint64_t(0));
+        for (std::uint32_t r = 0; r < table.row_count(); ++r)
+            if (table.column(2).cells<std::int32_t>()[r] > 0) rows.push_back(r);
+        return rows;
+    };
+    const SummarizeResult strings = summarize_single_dimension_with_filter(*t, Name("S"), Expressions::parse_expression("true"), env);
+    EXPECT_EQ(column_texts(strings.dimension_columns[0]), (std::vector<std::string>{"NULL", "a", "b", "c"}));
+    EXPECT_TRUE(strings.dimension_columns[0].properties().string_table_may_be_sparse());
+    const SummarizeResult ints = summarize_single_dimension_with_filter(*t, Name("k"), Expressions::parse_expression("true"), env);
+    EXPECT_EQ(column_texts(ints.dimension_columns[0]), (std::vector<std::string>{"NULL", "ERR", "4", "9"}));
+    EXPECT_EQ(message_of([&] { summarize_single_dimension_with_filter(*t, Name("nope"), Expressions::parse_expression("true"), env); }),
+              "Unknown dimension \"nope\"");
+}
+
+// Unknown dimension values come first, then nulls, then the values, on the indexed way as on the
+// arranged way.
+TEST(Summarize, UnknownThenNullFirst) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int16_t>("k", int_type(2), {3, std::nullopt, 1, 0, 3, std::nullopt}, {3});
+    k.update_min_max_properties();
+    RawColumn s = Table::make_column(Name("s"), {"b", "a", "", "b", "", "a"}, "en_US");
+    auto t = table_of({k, s, column_of<std::int32_t>("x", int_type(4), {1, 2, 3, 4, 5, 6})});
+    const std::vector<ColumnDefinition> sums{summary("n", "count()"), summary("sx", R"(sum(value("x")))")};
+    const std::vector<std::vector<std::string>> expected{
+        {"ERR", "b", "1", "4"}, {"NULL", "a", "2", "8"}, {"1", "NULL", "1", "3"}, {"3", "NULL", "1", "5"}, {"3", "b", "1", "1"}};
+    EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums)), expected);
+    EXPECT_EQ(rows_of(run(env, t, {dimension("k"), dimension("s")}, sums, true)), expected);
+}
+
+// The printed result lists the dimension columns before the summary columns and leaves the result
+// as it was.
+TEST(Summarize, TableTextOfAResult) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {2, 1, 2});
+    k.update_min_max_properties();
+    auto t = table_of({column_of<std::int32_t>("x", int_type(4), {5, 6, 7}), k});
+    SummarizeResult r = run(env, t, {dimension("k")}, {summary("sx", R"(sum(value("x")))")});
+    const std::string text = summarize_table_text(r, env);
+    EXPECT_LT(text.find('k'), text.find("sx"));
+    EXPECT_NE(text.find("12"), std::string::npos);
+    EXPECT_EQ(rows_of(r), (std::vector<std::vector<std::string>>{{"1", "6"}, {"2", "12"}}));
+    const RawTable table = summarize_raw_table(r.dimension_columns, r.summary_columns);
+    EXPECT_EQ(table.column_name(0).text(), "k");
+    EXPECT_EQ(table.column_name(1).text(), "sx");
+}
+
+// An always-sum total is the sum of the group values (not the value over all rows), in widened
+// cells.
+TEST(Summarize, AlwaysSumTotals) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 2, 3});
+    k.update_min_max_properties();
+    auto t = table_of({k, column_of<std::int8_t>("x", int_type(1), {100, 90, 120, 7, 110})});
+    ColumnDefinition top = summary("top", R"(max(value("x")))");
+    top.set_always_sum_total(true);
+    const SummarizeResult r = run(env, t, {dimension("k")}, {top}, false, true);
+    EXPECT_EQ(rows_of(r), (std::vector<std::vector<std::string>>{{"1", "100"}, {"2", "120"}, {"3", "110"}}));
+    EXPECT_EQ(r.summary_columns[0].type().width(), 8u);
+    EXPECT_EQ(cell_text(r.total_columns[0], 0), "330");
+}
+
+// Which rows are summarised: the current window's (its top set when it gives nothing), the
+// parent's, or the top set.
+TEST(Summarize, WorkingSetBehaviours) {
+    auto env = test_env();
+    auto t = table_of({column_of<std::int32_t>("x", int_type(4), {1, 10, 100, 1000})});
+    GenesisInput input(Name("t"), t, Table::WorkingSetContainer(Table::WorkingSet(std::uint64_t(2), std::vector<std::uint32_t>{0, 1}.data())));
+    auto rows = [](std::vector<std::uint32_t> r) { return Table::WorkingSetContainer(Table::WorkingSet(r.size(), r.data())); };
+    const GenesisInputWithWorkingSetMaterializers with{input, [&] { return rows({2, 3}); }, [&] { return rows({1, 3}); }};
+    const GenesisInputWithWorkingSetMaterializers without_current{input, [&] { return rows({2}); },
+                                                                  [] { return Table::WorkingSetContainer(); }};
+    auto total = [&](const GenesisInputWithWorkingSetMaterializers &in, WorkingSetBehavior behavior) {
+        const SummarizeResult r =
+            summarize({in}, 0, behavior, {}, {summary("s", R"(sum(value("x")))")}, false, false, false, false, env);
+        return cell_text(r.summary_columns[0], 0);
+    };
+    EXPECT_EQ(total(with, WorkingSetBehavior::CURRENT), "1010");
+    EXPECT_EQ(total(with, WorkingSetBehavior::PARENT), "1100");
+    EXPECT_EQ(total(with, WorkingSetBehavior::TOP), "11");
+    EXPECT_EQ(total(without_current, WorkingSetBehavior::CURRENT), "11");
+}
+
+// The count of values: the rows whose cell is not null; 0 for a group without any.
+TEST(Summarize, CountOfValues) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 2, 2});
+    k.update_min_max_properties();
+    auto t = table_of({k, column_of<double>("r", double_type(), {std::nullopt, std::nullopt, 1.5, std::nullopt, 2.5})});
+    const std::vector<ColumnDefinition> sums{summary("c", R"(filter(count(), notnull(value("r"))))")};
+    for (const bool breaks : {false, true})
+        EXPECT_EQ(rows_of(run(env, t, {dimension("k")}, sums, breaks)),
+                  (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "2"}}));
+}
+
+// Through the interpreter's calc road: an expression of one bounded column, computed on its
+// distinct values only; and a dimension expression of two columns, which goes the general way
+// (materialised into a copy of the table, then arranged).
+TEST(Summarize, DimensionExpressionsThroughTheInterpreter) {
+    auto env = test_env();
+    RawColumn k = column_of<std::int32_t>("k", int_type(4), {5, 1, 7, 2, 5, 9, 3});
+    k.update_min_max_properties();
+    auto t = table_of({k, column_of<std::int32_t>("x", int_type(4), {1, 2, 3, 4, 5, 6, std::nullopt})});
+    const ColumnDefinition big(Origin(), Name("big"), Expressions::parse_expression(R"(if(value("k") > 3, 10, 20))"));
+    const SummarizeResult r = summarize({input_of(t)}, 0, WorkingSetBehavior::CURRENT, {big}, {}, true, false, false, false, env);
+    EXPECT_EQ(column_texts(r.dimension_columns[0]), (std::vector<std::string>{"10", "20"}));
+    ASSERT_TRUE(r.breaks);
+    EXPECT_EQ(r.breaks->data(), (std::vector<std::uint32_t>{0, 4, 7}));
+    const ColumnDefinition both(Origin(), Name("b"), Expressions::parse_expression(R"(value("x") + value("k"))"));
+    const SummarizeResult g = run(env, t, {both}, {summary("n", "count()")});
+    // A null summand is skipped (the value model's addition): 3 + null is 3.
+    EXPECT_EQ(rows_of(g), (std::vector<std::vector<std::string>>{{"3", "2"}, {"6", "2"}, {"10", "2"}, {"15", "1"}}));
 }

@@ -5,6 +5,7 @@
 #include "expression_semantics/env.hpp"
 #include "expressions/expression_parser.hpp"
 #include "genesis/summarize/summarize.hpp"
+#include "genesis/summarize/summary_routes.hpp"
 #include "table/cell_dispatch.hpp"
 #include "table/raw_column.hpp"
 #include "table/raw_table.hpp"
@@ -25,6 +26,12 @@ using Table::RawTable;
 using Table::TypeInterpretation;
 using Table::TypeSignedness;
 using Table::TypeWidth;
+
+// Restores the summariser's roads when the scope ends (tests replace them with stand-ins).
+struct RouteGuard {
+    SummaryRoutes saved = summary_routes();
+    ~RouteGuard() { summary_routes() = saved; }
+};
 
 inline ExpressionSemantics::Env test_env() {
     return ExpressionSemantics::Env(Logger(Logger::Sink()), nullptr, std::string(), nullptr);

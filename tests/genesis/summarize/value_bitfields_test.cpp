@@ -85,3 +85,14 @@ TEST(ValueBitfields, PartsAndSinglePassAgree) {
     }
     Vantrel::detail::clear_core_count_override();
 }
+
+// A value outside the bounds the caller read (stale recorded bounds) is refused, never written
+// outside the bitfield.
+TEST(ValueBitfields, ValuesOutsideTheBoundsAreRefused) {
+    Vantrel::Env env;
+    std::atomic<bool> has_null{false};
+    const RawColumn c = column_of<std::int32_t>("x", int_type(4), {3, 4, 70});
+    EXPECT_THROW(make_bitset(c, nullptr, 0, 9, has_null, env), Vantrel::VantrelError);
+    const RawColumn below = column_of<std::int32_t>("x", int_type(4), {-1});
+    EXPECT_THROW(make_bitset(below, nullptr, 0, 9, has_null, env), Vantrel::VantrelError);
+}

@@ -10,7 +10,7 @@ Env::Env(Logger logger_, FileSystem::LocalFileSystem *file_system_, std::string 
 Env::Env(const Env &other)
     : Vantrel::Env(other), now(other.now), file_system(other.file_system), path(other.path), caller(other.caller),
       calendar_manager(other.calendar_manager), use_interpreter(other.use_interpreter),
-      _collator(other.collator()) {}
+      compiled_code_cache(other.compiled_code_cache), _collator(other.collator()) {}
 
 std::shared_ptr<const icu::Collator> Env::collator() const {
     std::lock_guard lock(mutex);
