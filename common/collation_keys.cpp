@@ -1,5 +1,6 @@
 #include "common/collation_keys.hpp"
 
+#include "common/ascii_sort_keys.hpp"
 #include "common/parallelism.hpp"
 #include "common/timer.hpp"
 #include "common/vantrel_error.hpp"
@@ -7,10 +8,14 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string_view>
 
 namespace Vantrel {
 
@@ -36,19 +41,61 @@ std::size_t append_utf16(std::u16string &scratch, std::size_t used, const char *
     return used + static_cast<std::size_t>(written);
 }
 
-void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, const std::string &locale,
-               const CollationTextFunction &text, const CollationPrefixFunction &prefix,
-               const boost::dynamic_bitset<std::uint64_t> *selection, StringOrdering ordering,
-               CollationKeys &result) {
-    UCollatorPtr collator = get_ucollator(locale, ordering);
+// From this many texts on, the keys of plain-ASCII texts are written from the collator's
+// per-character weights; the table is made (and checked against ICU) once per collator.
+constexpr std::uint32_t ASCII_TABLE_TEXTS = 20000;
+
+// The collator of a locale and ordering, opened once per process (each chunk works on its own
+// clone), with its table for ASCII texts once that is made.
+struct KeyCollator {
+    UCollatorPtr collator;
+    std::once_flag ascii_once;
+    std::unique_ptr<AsciiSortKeys> ascii;
+
+    std::atomic<bool> ascii_made{false};
+
+    // The table when it is made (or made now, for a call with many texts), else null.
+    const AsciiSortKeys *ascii_table(std::uint32_t texts) {
+        if (texts >= ASCII_TABLE_TEXTS)
+            std::call_once(ascii_once, [&] {
+                ascii = AsciiSortKeys::for_collator(collator.get());
+                ascii_made.store(true, std::memory_order_release);
+            });
+        return ascii_made.load(std::memory_order_acquire) ? ascii.get() : nullptr;
+    }
+};
+
+std::shared_ptr<KeyCollator> key_collator(const std::string &locale, StringOrdering ordering) {
+    const std::string name = locale.empty() ? default_locale_name() : normalize_locale_name(locale);
+    const std::string key = name + (ordering == StringOrdering::natural ? "/natural" : "/lexical");
+    static std::mutex mutex;
+    static auto *collators = new std::map<std::string, std::shared_ptr<KeyCollator>>; // lives to the end
+    std::lock_guard lock(mutex);
+    std::shared_ptr<KeyCollator> &entry = (*collators)[key];
+    if (!entry) {
+        auto made = std::make_shared<KeyCollator>();
+        made->collator = get_ucollator(name, ordering);
+        entry = std::move(made);
+    }
+    return entry;
+}
+
+void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, KeyCollator &shared,
+               const AsciiSortKeys *ascii, const CollationTextFunction &text, const CollationPrefixFunction &prefix,
+               const boost::dynamic_bitset<std::uint64_t> *selection, CollationKeys &result) {
+    UErrorCode clone_status = U_ZERO_ERROR;
+    UCollatorPtr collator(ucol_clone(shared.collator.get(), &clone_status));
+    VANTREL_ASSERT(U_SUCCESS(clone_status) && collator);
     const std::uint32_t end = first + count;
     auto selected = [&](std::uint32_t i) { return !selection || (i < selection->size() && selection->test(i)); };
 
     // Budget: two bytes per input byte, for the block and, in code units, for the scratch area.
     std::size_t total = 0, largest = 0;
+    std::vector<std::size_t> lengths(count);
     for (std::uint32_t i = first; i < end; ++i) {
         if (!selected(i)) continue;
-        std::size_t budget = 2 * std::strlen(text(i));
+        lengths[i - first] = std::strlen(text(i));
+        std::size_t budget = 2 * lengths[i - first];
         if (prefix) {
             if (const char *p = prefix(i)) budget += 2 * std::strlen(p) + 2;
         }
@@ -65,8 +112,32 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, co
     // Offsets are turned into pointers once the block has its final place.
     std::vector<std::pair<std::uint32_t, std::size_t>> placed;
     std::size_t offset = 0;
+    auto grow_to = [&](std::size_t needed) {
+        if (offset + needed < block_size) return;
+        while (offset + needed >= block_size) block_size *= 2;
+        void *grown = std::realloc(block.data, block_size);
+        if (!grown) throw std::bad_alloc();
+        block.data = grown;
+    };
+    std::string ascii_text;
     for (std::uint32_t i = first; i < end; ++i) {
         if (!selected(i)) continue;
+        if (ascii) {
+            // Plain-ASCII texts: the key is written from the table, as ICU would write it.
+            std::string_view whole(text(i), lengths[i - first]);
+            if (const char *p = prefix ? prefix(i) : nullptr) {
+                ascii_text.assign(p);
+                ascii_text += '\t';
+                ascii_text += whole;
+                whole = ascii_text;
+            }
+            if (ascii->covers(whole)) {
+                grow_to(AsciiSortKeys::key_bound(whole.size()));
+                placed.emplace_back(i, offset);
+                offset += ascii->write_key(whole, static_cast<std::uint8_t *>(block.data) + offset);
+                continue;
+            }
+        }
         std::size_t used = 0;
         if (prefix) {
             if (const char *p = prefix(i)) {
@@ -74,8 +145,7 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, co
                 scratch[used++] = u'\t';
             }
         }
-        const char *t = text(i);
-        used = append_utf16(scratch, used, t, std::strlen(t));
+        used = append_utf16(scratch, used, text(i), lengths[i - first]);
         if (used > MAX_INT32) throw VantrelError("String too long");
 
         auto sort_key = [&] {
@@ -116,10 +186,12 @@ CollationKeys make_coll_keys(std::uint32_t n, const std::string &locale, const C
         VANTREL_ASSERT(text);
         result.buffers.assign(max_thread_count(env), nullptr);
         result.keys.assign(n, nullptr);
+        std::shared_ptr<KeyCollator> collator = key_collator(locale, ordering);
+        const AsciiSortKeys *ascii = collator->ascii_table(n);
         try {
             parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
                 VANTREL_ASSERT(chunk < result.buffers.size());
-                key_chunk(first, count, chunk, locale, text, prefix, selection, ordering, result);
+                key_chunk(first, count, chunk, *collator, ascii, text, prefix, selection, result);
             });
         } catch (...) {
             for (void *block : result.buffers) std::free(block);
