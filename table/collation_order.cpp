@@ -5,6 +5,8 @@
 #include "common/vantrel_error.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include <algorithm>
@@ -15,6 +17,126 @@
 #include <string_view>
 
 namespace Vantrel::Table {
+
+namespace {
+
+// Sorting by collation keys eight bytes at a time: each position carries the big-endian word of
+// its key at the current depth (bytes after the key's NUL read as zero, so words compare as the
+// keys do). Positions are sorted by their words; each run of equal words is then sorted by the
+// next word of its keys, until the keys end. Keys are read once per level instead of once per
+// comparison, and a long prefix shared by all keys costs one pass per eight bytes.
+struct KeyWord {
+    std::uint64_t word;
+    std::uint32_t index;
+};
+
+constexpr std::size_t SMALL_RUN = 32;
+constexpr std::size_t PARALLEL_RUN = 50000;
+
+std::uint64_t word_at(const std::uint8_t *key, std::size_t depth) {
+    std::uint64_t word = 0;
+    const std::uint8_t *at = key + depth;
+    for (int k = 0; k < 8; ++k) {
+        const std::uint8_t byte = at[k];
+        if (byte == 0) return word << (8 * (8 - k));
+        word = (word << 8) | byte;
+    }
+    return word;
+}
+
+// The key ended within this word: its last byte is the NUL or padding after it.
+bool key_ended(std::uint64_t word) { return (word & 0xFF) == 0; }
+
+class KeySorter {
+public:
+    KeySorter(const std::vector<const std::uint8_t *> &keys, const std::vector<const char *> &ties, bool parallel)
+        : _keys(keys), _ties(ties), _parallel(parallel) {}
+
+    // Sorts positions whose words at `depth` are loaded.
+    void sort(KeyWord *first, KeyWord *last, std::size_t depth) const {
+        const auto n = static_cast<std::size_t>(last - first);
+        if (n < 2) return;
+        if (n <= SMALL_RUN) {
+            std::sort(first, last, [&](const KeyWord &a, const KeyWord &b) { return _before(a, b, depth); });
+            return;
+        }
+        auto by_word = [](const KeyWord &a, const KeyWord &b) { return a.word < b.word; };
+        const bool parallel = _parallel && n >= PARALLEL_RUN;
+        if (parallel)
+            oneapi::tbb::parallel_sort(first, last, by_word);
+        else
+            std::sort(first, last, by_word);
+        // Runs of equal words, each sorted on its own.
+        std::vector<std::pair<KeyWord *, KeyWord *>> runs;
+        for (KeyWord *run = first; run != last;) {
+            KeyWord *end = run + 1;
+            while (end != last && end->word == run->word) ++end;
+            if (end - run > 1) runs.emplace_back(run, end);
+            run = end;
+        }
+        auto sort_run = [&](KeyWord *a, KeyWord *b) {
+            if (key_ended(a->word)) {
+                // Equal keys: the tie texts' bytes, then the positions.
+                auto tie = [&](const KeyWord &x, const KeyWord &y) { return _tie_before(x.index, y.index); };
+                if (_parallel && b - a >= static_cast<std::ptrdiff_t>(PARALLEL_RUN))
+                    oneapi::tbb::parallel_sort(a, b, tie);
+                else
+                    std::sort(a, b, tie);
+                return;
+            }
+            _load(a, b, depth + 8);
+            sort(a, b, depth + 8);
+        };
+        if (parallel && !runs.empty()) {
+            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, runs.size()),
+                                      [&](const oneapi::tbb::blocked_range<std::size_t> &range) {
+                                          for (std::size_t r = range.begin(); r != range.end(); ++r)
+                                              sort_run(runs[r].first, runs[r].second);
+                                      });
+        } else {
+            for (const auto &[a, b] : runs) sort_run(a, b);
+        }
+    }
+
+    void load(KeyWord *first, KeyWord *last, std::size_t depth) const { _load(first, last, depth); }
+
+private:
+    void _load(KeyWord *first, KeyWord *last, std::size_t depth) const {
+        auto fill = [&](KeyWord *a, KeyWord *b) {
+            for (KeyWord *k = a; k != b; ++k) k->word = word_at(_keys[k->index], depth);
+        };
+        if (_parallel && last - first >= static_cast<std::ptrdiff_t>(PARALLEL_RUN))
+            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<KeyWord *>(first, last, 4096),
+                                      [&](const oneapi::tbb::blocked_range<KeyWord *> &range) {
+                                          fill(range.begin(), range.end());
+                                      });
+        else
+            fill(first, last);
+    }
+
+    bool _tie_before(std::uint32_t x, std::uint32_t y) const {
+        const int by_text = std::strcmp(_ties[x], _ties[y]);
+        if (by_text != 0) return by_text < 0;
+        return x < y;
+    }
+
+    // The whole order for a few positions: words, the rest of the keys, the tie texts, the positions.
+    bool _before(const KeyWord &a, const KeyWord &b, std::size_t depth) const {
+        if (a.word != b.word) return a.word < b.word;
+        if (!key_ended(a.word)) {
+            const int by_key = std::strcmp(reinterpret_cast<const char *>(_keys[a.index] + depth + 8),
+                                           reinterpret_cast<const char *>(_keys[b.index] + depth + 8));
+            if (by_key != 0) return by_key < 0;
+        }
+        return _tie_before(a.index, b.index);
+    }
+
+    const std::vector<const std::uint8_t *> &_keys;
+    const std::vector<const char *> &_ties;
+    bool _parallel;
+};
+
+} // namespace
 
 std::vector<std::uint32_t> collation_order(const std::vector<const char *> &texts, const std::string &locale,
                                            StringOrdering ordering, const Env &env,
@@ -36,16 +158,15 @@ std::vector<std::uint32_t> collation_order(const std::vector<const char *> &text
         }
     } release{keys.buffers};
 
-    auto before = [&](std::uint32_t x, std::uint32_t y) {
-        const int by_key = std::strcmp(reinterpret_cast<const char *>(keys.keys[x]),
-                                       reinterpret_cast<const char *>(keys.keys[y]));
-        if (by_key != 0) return by_key < 0;
-        return std::strcmp(ties[x], ties[y]) < 0;
-    };
-    if (n < 500 || max_thread_count(env) == 1)
-        std::sort(order.begin(), order.end(), before);
-    else
-        oneapi::tbb::parallel_sort(order.begin(), order.end(), before);
+    // Ordered by key, equal keys by the tie texts' bytes (and identical ones by position, so the
+    // order is the same on every run).
+    const bool parallel = n >= 500 && max_thread_count(env) > 1;
+    std::vector<KeyWord> words(n);
+    for (std::uint32_t i = 0; i < n; ++i) words[i].index = i;
+    const KeySorter sorter(keys.keys, ties, parallel);
+    sorter.load(words.data(), words.data() + n, 0);
+    sorter.sort(words.data(), words.data() + n, 0);
+    for (std::uint32_t p = 0; p < n; ++p) order[p] = words[p].index;
     return order;
 }
 
