@@ -5,11 +5,13 @@
 #include "common/vantrel_error.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -206,31 +208,74 @@ DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(s
         return result;
     }
 
-    // Each text is read and hashed once, in parallel.
+    // Each text is read and hashed once, in parallel; each chunk of rows counts its texts per
+    // group of hashes.
     std::vector<const char *> pointers(n);
     std::vector<std::size_t> hashes(n);
-    parallel_for_rows(n, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+    auto group_of = [&](std::uint32_t i) { return static_cast<std::uint32_t>((hashes[i] >> 32) % GROUPS); };
+    const std::uint64_t chunks = max_thread_count(env);
+    std::vector<std::array<std::uint32_t, GROUPS>> counts(chunks, std::array<std::uint32_t, GROUPS>{});
+    parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
+        VANTREL_ASSERT(chunk < chunks);
+        std::array<std::uint32_t, GROUPS> &counted = counts[chunk];
         for (std::uint32_t i = first; i < first + count; ++i) {
             pointers[i] = text(i);
-            if (pointers[i]) hashes[i] = std::hash<std::string_view>()(std::string_view(pointers[i]));
+            if (pointers[i]) {
+                hashes[i] = std::hash<std::string_view>()(std::string_view(pointers[i]));
+                ++counted[group_of(i)];
+            }
         }
     });
-    // Equal texts have equal hashes, so each group of hashes can be made distinct on its own.
-    auto group_of = [&](std::uint32_t i) { return static_cast<std::uint32_t>((hashes[i] >> 32) % GROUPS); };
-    std::vector<std::vector<std::uint32_t>> members(GROUPS);
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (pointers[i]) members[group_of(i)].push_back(i);
+    // Equal texts have equal hashes, so each group of hashes can be made distinct on its own. The
+    // rows of a group are listed in row order (chunk after chunk), each chunk writing its own part.
+    std::array<std::uint64_t, GROUPS + 1> group_start{};
+    std::vector<std::array<std::uint64_t, GROUPS>> chunk_start(chunks);
+    std::uint64_t listed = 0;
+    for (std::uint32_t g = 0; g < GROUPS; ++g) {
+        group_start[g] = listed;
+        for (std::uint64_t c = 0; c < chunks; ++c) {
+            chunk_start[c][g] = listed;
+            listed += counts[c][g];
+        }
+    }
+    group_start[GROUPS] = listed;
+    std::vector<std::uint32_t> members(listed);
+    parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
+        std::array<std::uint64_t, GROUPS> &next = chunk_start[chunk];
+        for (std::uint32_t i = first; i < first + count; ++i)
+            if (pointers[i]) members[next[group_of(i)]++] = i;
+    });
+    // A group's set holds the first row of each of its texts; the rows' hashes and texts are
+    // looked up through the row.
+    struct RowHash {
+        using is_avalanching = void;
+        const std::size_t *hashes;
+        std::size_t operator()(std::uint32_t row) const noexcept { return hashes[row]; }
+    };
+    struct RowEqual {
+        const char *const *pointers;
+        const std::size_t *hashes;
+        bool operator()(std::uint32_t a, std::uint32_t b) const noexcept {
+            return hashes[a] == hashes[b] && std::strcmp(pointers[a], pointers[b]) == 0;
+        }
+    };
+    using FirstRows = boost::unordered_flat_set<std::uint32_t, RowHash, RowEqual>;
     std::vector<std::vector<const char *>> group_texts(GROUPS);
     TaskList tasks;
     for (std::uint32_t g = 0; g < GROUPS; ++g) {
         tasks.push_back([&, g] {
-            Interner interner;
+            const std::uint64_t begin = group_start[g], end = group_start[g + 1];
+            FirstRows first_rows(end - begin, RowHash{hashes.data()}, RowEqual{pointers.data(), hashes.data()});
             std::vector<const char *> &texts = group_texts[g];
-            for (std::uint32_t i : members[g]) {
-                auto [it, inserted] = interner.try_emplace(HashedText{std::string_view(pointers[i]), hashes[i]},
-                                                           static_cast<std::uint32_t>(texts.size()));
-                if (inserted) texts.push_back(pointers[i]);
-                result.ids[i] = it->second; // the position within the group for now
+            for (std::uint64_t m = begin; m < end; ++m) {
+                const std::uint32_t i = members[m];
+                auto [it, inserted] = first_rows.insert(i);
+                if (inserted) {
+                    result.ids[i] = static_cast<std::uint32_t>(texts.size()); // the position within the group for now
+                    texts.push_back(pointers[i]);
+                } else {
+                    result.ids[i] = result.ids[*it];
+                }
             }
         });
     }

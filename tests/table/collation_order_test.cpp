@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,4 +114,38 @@ TEST(CollationOrder, EqualKeysFallBackToTheTieTextsBytes) {
               (std::vector<std::uint32_t>{0, 3, 2, 5, 4, 1}));
     EXPECT_EQ(collation_order(pointers(texts), "en_US", StringOrdering::lexical, env),
               (std::vector<std::uint32_t>{0, 3, 2, 5, 4, 1}));
+}
+
+TEST(DistinctTexts, ParallelGroupingGivesTheOneThreadResult) {
+    // Many rows, few and many distinct texts, missing texts: the list and the ids are those of
+    // the one-thread pass, and every id names its row's text.
+    std::mt19937 random(41);
+    for (std::uint32_t distinct : {3u, 5000u, 400000u}) {
+        std::vector<std::string> texts(distinct);
+        for (std::uint32_t k = 0; k < distinct; ++k) texts[k] = "t" + std::to_string(k * 7919u % 1000003u);
+        std::vector<const char *> rows(1'300'000);
+        for (const char *&row : rows) row = random() % 9 == 0 ? nullptr : texts[random() % distinct].c_str();
+        auto text = [&](std::uint32_t i) { return rows[i]; };
+        const auto n = static_cast<std::uint32_t>(rows.size());
+        const QuietEnv parallel;
+        const QuietEnv serial(1);
+        const DistinctTexts many = distinct_texts(n, text, parallel);
+        const DistinctTexts one = distinct_texts(n, text, serial);
+        ASSERT_EQ(many.ids.size(), n);
+        std::set<std::string> seen;
+        for (const char *t : many.texts) EXPECT_TRUE(seen.insert(t).second) << "listed twice: " << t;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (!rows[i]) {
+                ASSERT_EQ(many.ids[i], NULL_STRING_INDEX);
+                continue;
+            }
+            ASSERT_LT(many.ids[i], many.texts.size());
+            ASSERT_STREQ(many.texts[many.ids[i]], rows[i]);
+        }
+        EXPECT_EQ(seen.size(), one.texts.size());
+        // The same list in the same order on another run with all threads.
+        const DistinctTexts again = distinct_texts(n, text, parallel);
+        EXPECT_EQ(again.texts, many.texts);
+        EXPECT_EQ(again.ids, many.ids);
+    }
 }
