@@ -89,32 +89,20 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, Ke
     const std::uint32_t end = first + count;
     auto selected = [&](std::uint32_t i) { return !selection || (i < selection->size() && selection->test(i)); };
 
-    // Budget: two bytes per input byte, for the block and, in code units, for the scratch area.
-    std::size_t total = 0, largest = 0;
-    std::vector<std::size_t> lengths(count);
-    for (std::uint32_t i = first; i < end; ++i) {
-        if (!selected(i)) continue;
-        lengths[i - first] = std::strlen(text(i));
-        std::size_t budget = 2 * lengths[i - first];
-        if (prefix) {
-            if (const char *p = prefix(i)) budget += 2 * std::strlen(p) + 2;
-        }
-        total += budget;
-        largest = std::max(largest, budget);
-    }
-    // Room for at least a short key, so that an empty text or an empty chunk needs no special case.
-    std::size_t block_size = std::max<std::size_t>(total, 64);
+    // One pass over the texts: the block grows as keys are written (doubling; the first guess
+    // is 32 bytes a text, and pages not written are never touched).
+    std::size_t block_size = std::size_t(count) * 32 + 64;
     ChunkBlock block;
     block.data = std::malloc(block_size);
     if (!block.data) throw std::bad_alloc();
-    std::u16string scratch(std::max<std::size_t>(largest, 2), u'\0');
+    std::u16string scratch;
 
     // Offsets are turned into pointers once the block has its final place.
-    std::vector<std::pair<std::uint32_t, std::size_t>> placed;
+    constexpr std::size_t NOT_SELECTED = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> offsets(count, NOT_SELECTED);
     std::size_t offset = 0;
-    auto grow_to = [&](std::size_t needed) {
-        if (offset + needed < block_size) return;
-        while (offset + needed >= block_size) block_size *= 2;
+    auto grow = [&] {
+        block_size *= 2;
         void *grown = std::realloc(block.data, block_size);
         if (!grown) throw std::bad_alloc();
         block.data = grown;
@@ -122,55 +110,58 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, Ke
     std::string ascii_text;
     for (std::uint32_t i = first; i < end; ++i) {
         if (!selected(i)) continue;
+        const char *t = text(i);
+        const std::size_t length = std::strlen(t);
+        const char *p = prefix ? prefix(i) : nullptr;
         if (ascii) {
             // Plain-ASCII texts: the key is written from the table, as ICU would write it.
-            std::string_view whole(text(i), lengths[i - first]);
-            if (const char *p = prefix ? prefix(i) : nullptr) {
+            std::string_view whole(t, length);
+            if (p) {
                 ascii_text.assign(p);
                 ascii_text += '\t';
                 ascii_text += whole;
                 whole = ascii_text;
             }
             if (ascii->covers(whole)) {
-                grow_to(AsciiSortKeys::key_bound(whole.size()));
-                placed.emplace_back(i, offset);
+                while (offset + AsciiSortKeys::key_bound(whole.size()) >= block_size) grow();
+                offsets[i - first] = offset;
                 offset += ascii->write_key(whole, static_cast<std::uint8_t *>(block.data) + offset);
                 continue;
             }
         }
+        // UTF-16 takes at most one code unit per UTF-8 byte.
+        const std::size_t prefix_length = p ? std::strlen(p) : 0;
+        const std::size_t units = length + (p ? prefix_length + 1 : 0);
+        if (scratch.size() < units + 2) scratch.resize(std::max(units + 2, 2 * scratch.size()));
         std::size_t used = 0;
-        if (prefix) {
-            if (const char *p = prefix(i)) {
-                used = append_utf16(scratch, used, p, std::strlen(p));
-                scratch[used++] = u'\t';
-            }
+        if (p) {
+            used = append_utf16(scratch, used, p, prefix_length);
+            scratch[used++] = u'\t';
         }
-        used = append_utf16(scratch, used, text(i), lengths[i - first]);
+        used = append_utf16(scratch, used, t, length);
         if (used > MAX_INT32) throw VantrelError("String too long");
 
         auto sort_key = [&] {
             const std::size_t room = std::min(block_size - offset, MAX_INT32);
-            const std::int32_t length =
+            const std::int32_t key_length =
                 ucol_getSortKey(collator.get(), reinterpret_cast<const UChar *>(scratch.data()),
                                 static_cast<std::int32_t>(used), static_cast<std::uint8_t *>(block.data) + offset,
                                 static_cast<std::int32_t>(room));
-            VANTREL_ASSERT(length);
-            return static_cast<std::size_t>(length);
+            VANTREL_ASSERT(key_length);
+            return static_cast<std::size_t>(key_length);
         };
         std::size_t key_length = sort_key();
         while (offset + key_length >= block_size) {
-            block_size *= 2;
-            void *grown = std::realloc(block.data, block_size);
-            if (!grown) throw std::bad_alloc();
-            block.data = grown;
+            grow();
             key_length = sort_key();
         }
-        placed.emplace_back(i, offset);
+        offsets[i - first] = offset;
         offset += key_length;
     }
 
     auto *base = static_cast<const std::uint8_t *>(block.data);
-    for (const auto &[i, at] : placed) result.keys[i] = base + at;
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (offsets[k] != NOT_SELECTED) result.keys[first + k] = base + offsets[k];
     result.buffers[chunk] = block.release();
 }
 

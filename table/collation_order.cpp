@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <string_view>
@@ -100,8 +101,6 @@ public:
         }
     }
 
-    void load(KeyWord *first, KeyWord *last, std::size_t depth) const { _load(first, last, depth); }
-
 private:
     void _load(KeyWord *first, KeyWord *last, std::size_t depth) const {
         auto fill = [&](KeyWord *a, KeyWord *b) {
@@ -148,8 +147,10 @@ std::vector<std::uint32_t> collation_order(const std::vector<const char *> &text
     VANTREL_ASSERT(ties.size() == texts.size());
     const auto n = static_cast<std::uint32_t>(texts.size());
     std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    if (n < 2) return order;
+    if (n < 2) {
+        std::iota(order.begin(), order.end(), 0u);
+        return order;
+    }
 
     CollationKeys keys = make_coll_keys(
         n, locale, [&](std::uint32_t i) { return texts[i]; }, {}, nullptr, ordering, env);
@@ -163,12 +164,16 @@ std::vector<std::uint32_t> collation_order(const std::vector<const char *> &text
     // Ordered by key, equal keys by the tie texts' bytes (and identical ones by position, so the
     // order is the same on every run).
     const bool parallel = n >= 500 && max_thread_count(env) > 1;
-    std::vector<KeyWord> words(n);
-    for (std::uint32_t i = 0; i < n; ++i) words[i].index = i;
+    // Filled (and so first touched) by the chunks in parallel.
+    std::unique_ptr<KeyWord[]> words(new KeyWord[n]);
+    parallel_for_rows(n, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+        for (std::uint32_t i = first; i < first + count; ++i) words[i] = {word_at(keys.keys[i], 0), i};
+    });
     const KeySorter sorter(keys.keys, ties, parallel);
-    sorter.load(words.data(), words.data() + n, 0);
-    sorter.sort(words.data(), words.data() + n, 0);
-    for (std::uint32_t p = 0; p < n; ++p) order[p] = words[p].index;
+    sorter.sort(words.get(), words.get() + n, 0);
+    parallel_for_rows(n, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+        for (std::uint32_t p = first; p < first + count; ++p) order[p] = words[p].index;
+    });
     return order;
 }
 
@@ -296,9 +301,10 @@ RawStringTable ordered_string_table(const std::vector<const char *> &texts, cons
                                     std::string locale, const Env &env) {
     VANTREL_ASSERT(order.size() == texts.size());
     const auto n = static_cast<std::uint32_t>(order.size());
-    auto **strings = static_cast<const char **>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(const char *)));
+    // Null entries (for the table to free what was copied if a copy fails); a large zeroed block
+    // comes from the system untouched, so the chunks below touch its pages in parallel.
+    auto **strings = static_cast<const char **>(std::calloc(std::max<std::size_t>(n, 1), sizeof(const char *)));
     if (!strings) throw std::bad_alloc();
-    for (std::uint32_t p = 0; p < n; ++p) strings[p] = nullptr;
     // The table owns the array and every copy made so far, and frees them if a copy fails.
     RawStringTable table(std::move(locale), n, StringOwnership::Owned, StringOrdering::natural, strings, nullptr);
     // Many copies are made on all cores; each goes to its own slot.

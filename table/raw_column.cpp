@@ -411,8 +411,11 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
 
     // Sorted under the natural collation of the locale, ties by bytes.
     const std::vector<std::uint32_t> order = collation_order(string_set, locale, StringOrdering::natural, env);
-    std::vector<std::uint32_t> position(order.size());
-    for (std::uint32_t p = 0; p < order.size(); ++p) position[order[p]] = p;
+    std::unique_ptr<std::uint32_t[]> position(new std::uint32_t[order.size()]);
+    parallel_for_rows(static_cast<std::uint32_t>(order.size()), env,
+                      [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+                          for (std::uint32_t p = first; p < first + count; ++p) position[order[p]] = p;
+                      });
 
     std::unique_ptr<std::byte[]> block(new std::byte[std::size_t(rows) * sizeof(std::uint32_t)]);
     auto *cells = reinterpret_cast<std::uint32_t *>(block.get());
