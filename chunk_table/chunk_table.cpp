@@ -47,6 +47,16 @@ Table::RawColumn as_uninitialized_raw_column(TypedChunkVector &vector, Name name
 
 } // namespace
 
+ChunkTable::Parts ChunkTable::take_apart() && {
+    Parts parts;
+    parts.table_properties = std::move(_data.table_properties);
+    parts.column_names = std::move(_data.column_names);
+    parts.column_data = std::move(_data.column_data);
+    parts.column_properties = std::move(_data.column_properties);
+    _data = Data{};
+    return parts;
+}
+
 ChunkTable::ChunkTable(Table::TableProperties table_properties, std::vector<Name> column_names,
                        std::vector<std::unique_ptr<TypedChunkVector>> column_data,
                        std::vector<Table::ColumnProperties> column_properties) {

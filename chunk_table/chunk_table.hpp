@@ -33,6 +33,15 @@ public:
                std::vector<std::unique_ptr<TypedChunkVector>> column_data,
                std::vector<Table::ColumnProperties> column_properties);
 
+    // The four parts a table is made of, taken out of it (the table is left empty).
+    struct Parts {
+        Table::TableProperties table_properties;
+        std::vector<Name> column_names;
+        std::vector<std::unique_ptr<TypedChunkVector>> column_data;
+        std::vector<Table::ColumnProperties> column_properties;
+    };
+    Parts take_apart() &&;
+
     unsigned column_count() const { return static_cast<unsigned>(_data.column_data.size()); }
     // The size of the first chunk vector; 0 without columns.
     std::uint32_t row_count() const;

@@ -4,6 +4,7 @@
 #include "table/string_table.hpp"
 
 #include "common/env.hpp"
+#include "common/task_hand_over.hpp"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -31,6 +32,17 @@ constexpr std::size_t MAX_STAGE_BYTES = std::size_t(4) << 20;
 constexpr std::size_t PARALLEL_BATCH_ROWS = 4096;
 // How many rows ahead a set's slots are fetched.
 constexpr std::size_t PREFETCH_ROWS = 8;
+
+// Calls body(first, end) over the ranges of 0 .. n - 1 on all cores, each at least `grain` long
+// where n allows.
+template <class Body>
+void run_parallel(std::size_t n, std::size_t grain, Body &body) {
+    auto ranges = [&body](const oneapi::tbb::blocked_range<std::size_t> &range) { body(range.begin(), range.end()); };
+    const TaskHandOver hand_over;
+    hand_over.around([&] {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, grain), hand_over.task(ranges));
+    });
+}
 
 } // namespace
 
@@ -201,8 +213,7 @@ void StringChunkVector::_resolve_pending() const {
             }
         };
         if (parallel)
-            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 4096),
-                                      [&](const auto &range) { hash_rows(range.begin(), range.end()); });
+            run_parallel(n, 4096, hash_rows);
         else
             hash_rows(0, n);
 
@@ -220,13 +231,14 @@ void StringChunkVector::_resolve_pending() const {
         }
 
         // 3. Each set finds or stores its rows' texts; the sets are independent of each other.
-        auto resolve_shard = [&](std::size_t shard) {
-            _resolve_shard(shard, _shard_rows.data() + starts[shard], starts[shard + 1] - starts[shard]);
+        auto resolve_shards = [&](std::size_t first, std::size_t end) {
+            for (std::size_t shard = first; shard < end; ++shard)
+                _resolve_shard(shard, _shard_rows.data() + starts[shard], starts[shard + 1] - starts[shard]);
         };
         if (parallel)
-            oneapi::tbb::parallel_for(std::size_t(0), SHARD_COUNT, resolve_shard);
+            run_parallel(SHARD_COUNT, 1, resolve_shards);
         else
-            for (std::size_t shard = 0; shard < SHARD_COUNT; ++shard) resolve_shard(shard);
+            resolve_shards(0, SHARD_COUNT);
 
         // 4. In row order: a new string is numbered at the row that first brings it, a later
         // row of the batch takes the number of that row, and every row appends its index.
@@ -267,8 +279,7 @@ void StringChunkVector::_resolve_pending() const {
             throw;
         }
         if (parallel)
-            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, _new_rows.size(), 4096),
-                                      [&](const auto &range) { number_entries(range.begin(), range.end()); });
+            run_parallel(_new_rows.size(), 4096, number_entries);
         else
             number_entries(0, _new_rows.size());
 

@@ -12,10 +12,19 @@ void PatternRewriter::add_rule(std::string pattern, std::string replacement, std
     add_rule(std::move(parsed_pattern), std::move(parsed_replacement), std::move(message));
 }
 
+void PatternRewriter::add_rule(std::string pattern, std::string replacement,
+                               std::function<bool(const Bindings &)> condition) {
+    Expression parsed_replacement = parse_expression(replacement);
+    Expression parsed_pattern = parse_expression(pattern);
+    const FunctionCall *call = parsed_pattern.as_function_call();
+    std::string key = call ? call->name() : std::string();
+    _data->rules[key].push_back(Rule{std::move(parsed_pattern), std::move(parsed_replacement), {}, std::move(condition)});
+}
+
 void PatternRewriter::add_rule(Expression pattern, Expression replacement, std::string message) {
     const FunctionCall *call = pattern.as_function_call();
     std::string key = call ? call->name() : std::string();
-    _data->rules[key].push_back(Rule{std::move(pattern), std::move(replacement), std::move(message)});
+    _data->rules[key].push_back(Rule{std::move(pattern), std::move(replacement), std::move(message), {}});
 }
 
 std::optional<Expression> PatternRewriter::optional_rewrite(const Expression &expression, const Logger &logger) const {
@@ -29,7 +38,7 @@ std::optional<Expression> PatternRewriter::optional_rewrite(const Expression &ex
         std::optional<Bindings> bindings;
         for (const Rule &rule : found->second) {
             bindings = match(current, rule.pattern);
-            if (bindings) {
+            if (bindings && (!rule.condition || rule.condition(*bindings))) {
                 winner = &rule;
                 break;
             }

@@ -5,6 +5,7 @@
 #include "common/logger.hpp"
 #include "expressions/expression.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ public:
         Expression replacement;
         // Logged as a warning each time the rule fires, when not empty (deprecation notices).
         std::string message;
+        // When set, the rule fires only where it holds for what the metavariables matched.
+        std::function<bool(const Bindings &)> condition;
     };
 
     struct PatternRewriterData {
@@ -40,6 +43,8 @@ public:
     // Parses both texts (generated origin); a syntax error propagates and adds no rule.
     void add_rule(std::string pattern, std::string replacement, std::string message);
     void add_rule(Expression pattern, Expression replacement, std::string message);
+    // A rule that fires only where the condition holds for the metavariables' matches.
+    void add_rule(std::string pattern, std::string replacement, std::function<bool(const Bindings &)> condition);
 
     // Rewrites the root again and again with the first rule that matches it, until none does.
     // The result when at least one rule fired, else nothing. InternalError "It appears the

@@ -35,7 +35,17 @@ struct SecretItem {
     // The keywords of the parents under which the tag counts (keywords compare exactly); empty for
     // any parent, the top of the walk included.
     std::vector<std::string> parents;
+    bool operator==(const SecretItem &) const = default;
 };
+
+// How a test made from a list reads the items' `parents`: as the only parents under which the
+// tag's values count (`listed`), or as where the grammar reads the item while its values count
+// under any parent (`any`: a secret written in the wrong place is still a secret).
+enum class SecretParents { listed, any };
+
+// What a masked copy keeps of the comments of the original: all of them, or none (for texts that
+// must not carry anything the author wrote beside the items, such as a credential in a comment).
+enum class SecretComments { kept, dropped };
 
 // Where the walk stands when it asks whether something is a secret: a tag, its parent (null for the
 // tag the walk starts at) and, when the question is about one attribute, that attribute (null when
@@ -52,7 +62,7 @@ using SecretTest = std::function<bool(const SecretPlace &)>;
 using SecretReplacement = std::function<std::string(const std::string &secret)>;
 
 // The test that a list of items describes.
-SecretTest secret_test(std::vector<SecretItem> items);
+SecretTest secret_test(std::vector<SecretItem> items, SecretParents parents = SecretParents::listed);
 
 // "***", whatever the secret: the replacement for logs, dumps and messages.
 std::string masked_for_log(const std::string &secret);
@@ -62,9 +72,11 @@ std::string secret_text(const SDL::SDLValue &value);
 
 // A deep copy of `tag` and its subtree in which every value that `is_secret` marks (each value of a
 // marked tag, the value of a marked attribute) is replaced by a string value holding
-// `replacement(secret_text(value))`, at the old value's origin. Names, comments, the order of
-// values, attributes and children and everything that is not a secret stay as they are; the
+// `replacement(secret_text(value))`, at the old value's origin. Names, the order of values,
+// attributes and children and everything that is not a secret stay as they are; comments (the
+// lines before each tag and before its closing brace) are kept or dropped as `comments` says. The
 // original is not changed.
-SDL::SDLTag mask_secrets(const SDL::SDLTag &tag, const SecretTest &is_secret, const SecretReplacement &replacement);
+SDL::SDLTag mask_secrets(const SDL::SDLTag &tag, const SecretTest &is_secret, const SecretReplacement &replacement,
+                         SecretComments comments = SecretComments::kept);
 
 } // namespace Vantrel::Grammars

@@ -443,6 +443,8 @@ Vantrel::ChunkTable::ChunkTable ReaderBase::finish_table(const TypeOverrides *ty
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+bool ReaderBase::reads_undeclared_columns() const { return _data->other_columns.has_value() || _data->no_declarations; }
+
 const std::string &ReaderBase::source_name() const { return _data->source_name; }
 const ReaderBaseOptions &ReaderBase::options() const { return _data->options; }
 const std::string &ReaderBase::locale() const { return _data->locale; }

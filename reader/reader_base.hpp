@@ -147,6 +147,9 @@ public:
     std::vector<std::uint64_t> map_source_columns(const std::vector<std::string> &names);
     // Whether any column (a dropped one too, not a constant one) has the name.
     bool has_column(const Name &name) const;
+    // Whether source columns that were not declared are read: other columns are included, or no
+    // column has been declared yet.
+    bool reads_undeclared_columns() const;
 
     // ---- Values
 

@@ -392,7 +392,20 @@ struct TypedValue {
     bool is_error;
     std::int64_t integer = 0; // integer value, fixed100 hundredths, date days, datetime raw, boolean byte
     double number = 0;
-    std::string text;         // the value's own text
+
+    // The value's own text, made only where a conversion needs it (string columns, untyped
+    // columns of non-numbers, messages).
+    std::string text() const {
+        switch (kind) {
+        case BOOLEAN: return BooleanValue::from_raw(static_cast<BooleanValue::raw_t>(integer)).to_string();
+        case INTEGER: return IntegerValue::from_raw(integer).to_string();
+        case FIXED100: return Fixed100Value::from_raw(integer).to_string();
+        case DOUBLE: return DoubleValue::from_raw(number).to_string();
+        case DATE: return DateValue::from_raw(static_cast<std::int32_t>(integer)).to_string();
+        case DATETIME: return DateTimeValue::from_raw(integer).to_string();
+        }
+        return {};
+    }
 };
 
 } // namespace
@@ -426,7 +439,10 @@ void add_typed(ReaderBase::ReaderBaseData &d, ReaderBaseColumnData &c, const Typ
             else if (v.is_error)
                 c.untyped->add_unknown();
             else
-                c.untyped->add(raw_text.empty() ? std::string_view(v.text) : raw_text, c.warn);
+                if (raw_text.empty())
+                c.untyped->add(v.text(), c.warn);
+            else
+                c.untyped->add(raw_text, c.warn);
             return;
         }
     }
@@ -441,7 +457,7 @@ void add_typed(ReaderBase::ReaderBaseData &d, ReaderBaseColumnData &c, const Typ
             else if (v.is_error)
                 strings.add_unknown();
             else
-                strings.add(v.text);
+                strings.add(v.text());
         } catch (const StringDecodeError &e) {
             d.value_error(c, e.what());
             strings.add_unknown();
@@ -495,7 +511,7 @@ void add_typed(ReaderBase::ReaderBaseData &d, ReaderBaseColumnData &c, const Typ
         } else if (v.kind == FIXED100) {
             out = round_half_away(v.integer);
         } else if (!double_to_int64(v.number, out)) {
-            out_of_range(d, c, v.text);
+            out_of_range(d, c, v.text());
             return;
         }
         static_cast<IntegerChunkVector &>(*c.typed).add(out);
@@ -505,14 +521,14 @@ void add_typed(ReaderBase::ReaderBaseData &d, ReaderBaseColumnData &c, const Typ
         std::int64_t out = 0;
         if (v.kind == INTEGER) {
             if (v.integer > 92233720368547758 || v.integer < -92233720368547758) {
-                out_of_range(d, c, v.text);
+                out_of_range(d, c, v.text());
                 return;
             }
             out = v.integer * 100;
         } else if (v.kind == FIXED100) {
             out = v.integer;
         } else if (!double_to_int64(v.number * 100.0, out)) {
-            out_of_range(d, c, v.text);
+            out_of_range(d, c, v.text());
             return;
         }
         static_cast<Fixed100ChunkVector &>(*c.typed).add(Fixed100Value::from_raw(out));
@@ -562,7 +578,6 @@ void ReaderBase::add_boolean(std::uint64_t colid, BooleanValue value, std::strin
     VANTREL_READER_PROLOGUE;
     TypedValue v{BOOLEAN, value.raw() == BooleanValue::null_raw, value.raw() == BooleanValue::unknown_raw};
     v.integer = value.raw();
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 
@@ -570,7 +585,6 @@ void ReaderBase::add_integer(std::uint64_t colid, IntegerValue value, std::strin
     VANTREL_READER_PROLOGUE;
     TypedValue v{INTEGER, value.is_null(), value.is_unknown()};
     v.integer = value.raw();
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 
@@ -578,7 +592,6 @@ void ReaderBase::add_fixed100(std::uint64_t colid, Fixed100Value value, std::str
     VANTREL_READER_PROLOGUE;
     TypedValue v{FIXED100, value.is_null(), value.is_unknown()};
     v.integer = value.raw();
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 
@@ -587,7 +600,6 @@ void ReaderBase::add_double(std::uint64_t colid, DoubleValue value, std::string_
     const double x = value.raw();
     TypedValue v{DOUBLE, x == -std::numeric_limits<double>::infinity(), std::isnan(x)};
     v.number = x;
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 
@@ -595,7 +607,6 @@ void ReaderBase::add_date(std::uint64_t colid, DateValue value, std::string_view
     VANTREL_READER_PROLOGUE;
     TypedValue v{DATE, value.is_null(), value.is_unknown()};
     v.integer = value.raw();
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 
@@ -607,7 +618,6 @@ void ReaderBase::add_datetime(std::uint64_t colid, DateTimeValue value, std::str
                  value.raw() == DateTimeValue::unknown_raw || day.is_unknown()};
     if (v.is_null && v.is_error) v.is_error = false;
     v.integer = value.raw();
-    if (!v.is_null && !v.is_error) v.text = value.to_string();
     add_typed(d, c, v, raw_text);
 }
 

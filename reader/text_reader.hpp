@@ -4,6 +4,7 @@
 // (`read_split`, then `combine_read_split_result_column` per column).
 #pragma once
 
+#include "reader/read_split_result.hpp"
 #include "reader/reader_base.hpp"
 #include "reader/text_reader_input.hpp"
 #include "reader/text_splitter.hpp"
@@ -44,28 +45,6 @@ struct ProblemLine {
     // at a line.
     bool plain = false;
     std::string details = {};
-};
-
-struct ReadSplitResultColumn {
-    Name name;
-    // The column's part from each piece, in piece order: all typed or all untyped.
-    std::variant<std::vector<std::unique_ptr<ChunkTable::TypedChunkVector>>,
-                 std::vector<std::unique_ptr<ChunkTable::DynamicChunkVector>>>
-        chunk_vectors;
-    Table::ColumnProperties properties;
-};
-
-struct ReadSplitResult {
-    // The texts of the input's first line: the header names, or without headers the first row.
-    std::unordered_set<std::string> first_line_texts;
-    Table::TableProperties properties;
-    std::vector<ReadSplitResultColumn> columns;
-};
-
-struct CombinedSplitResultColumn {
-    Name name;
-    std::vector<std::unique_ptr<ChunkTable::TypedChunkVector>> chunk_vectors;
-    Table::ColumnProperties properties;
 };
 
 class TextReader {

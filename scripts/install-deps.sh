@@ -17,6 +17,8 @@ PACKAGES=(
   libsimdjson-dev libpugixml-dev nlohmann-json3-dev libminizip-dev
   libcryptominisat5-dev libuchardet-dev
   unixodbc-dev odbc-postgresql libsqliteodbc
+  # a PostgreSQL server the SQL reader tests start in a scratch directory
+  postgresql
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #include "table/percentile.hpp"
 
+#include "table/arranger.hpp"
 #include "table/cell_dispatch.hpp"
-#include "table/mode_arrangement.hpp"
 #include "table/parallel_accumulate.hpp"
 #include "table/radix_select.hpp"
 #include "table/raw_column.hpp"
@@ -265,33 +265,14 @@ double weighted_percentile(const void *values, const ColumnType &value_type, con
     return result;
 }
 
-std::uint32_t mode_row(const void *values, const ColumnType &type, std::uint32_t column_rows,
-                       const std::uint32_t *rows, std::uint32_t count, const Env &env) {
-    if (count == 0) return NO_ROW;
-    const std::uint32_t selected = rows ? count : column_rows;
-    WorkingSet kept(selected);
-    std::uint32_t n = 0;
-    std::uint32_t unknown_row = NO_ROW;
-    dispatch_cells(type, "Unreachable", [&]<class Cell>(std::type_identity<Cell>) {
-        const auto *cells = static_cast<const Cell *>(values);
-        for (std::uint32_t p = 0; p < selected; ++p) {
-            const std::uint32_t row = rows ? rows[p] : p;
-            VANTREL_ASSERT(row < column_rows);
-            const CellRole role = cell_role(load(cells, row), type.is_nullable(), type.is_unknowable());
-            if (role == CellRole::unknown) {
-                unknown_row = row;
-                return;
-            }
-            if (role == CellRole::value) kept[n++] = row;
-        }
-    });
-    // The value of an unknown row makes the mode unknown.
-    if (unknown_row != NO_ROW) return unknown_row;
-    if (n == 0) return NO_ROW;
-    const RawColumn column(Name(), type, column_rows, values, HeadOwnership::KEEP_HEAD);
-    WorkingSetContainer container(WorkingSet(n, kept.data()));
-    const WorkingSetBreaks breaks = arrange_by_column_with_breaks(column, container, env);
-    const WorkingSet &arranged = container.working_set();
+namespace {
+
+// The row of the longest run of equal keys: runs in ascending key order, rows of a run in
+// position order; the first longest run wins. NO_ROW when no run is longer than one row.
+std::uint32_t mode_position(const RawColumn &keys, const Env &env) {
+    WorkingSetContainer positions(keys.row_count());
+    const WorkingSetBreaks breaks =
+        arrange_with_breaks(positions, {ArrangeRowIndirectionColumn{&keys, false, RollerBox()}}, env);
     std::size_t best = 0;
     std::uint32_t best_length = breaks[1] - breaks[0];
     for (std::size_t g = 1; g < breaks.break_count(); ++g) {
@@ -302,7 +283,51 @@ std::uint32_t mode_row(const void *values, const ColumnType &type, std::uint32_t
         }
     }
     if (best_length < 2) return NO_ROW;
-    return arranged[breaks[best]];
+    return positions.working_set()[breaks[best]];
+}
+
+} // namespace
+
+std::uint32_t mode_row(const void *values, const ColumnType &type, std::uint32_t column_rows,
+                       const std::uint32_t *rows, std::uint32_t count, const Env &env) {
+    if (count == 0) return NO_ROW;
+    const std::uint32_t selected = rows ? count : column_rows;
+    return dispatch_cells(type, "Unreachable", [&]<class Cell>(std::type_identity<Cell>) -> std::uint32_t {
+        // The arranger's key column: the cells of the rows that hold values, in row-list order,
+        // so that rows of equal cells, which the arranger puts in row order, come in row-list
+        // order. Each key is the signed integer of the cell's width that orders as the cell
+        // (unsigned cells with their top bit flipped: the arranger orders the two highest
+        // unsigned values, the reserved codes of unsigned columns, below 0); doubles stay as they
+        // are (the arranger takes minus zero as zero; a NaN never gets here).
+        constexpr bool is_double = std::is_same_v<Cell, double>;
+        using Key = typename std::conditional_t<is_double, std::type_identity<double>, std::make_signed<Cell>>::type;
+        const auto *cells = static_cast<const Cell *>(values);
+        std::vector<Key> keys;
+        std::vector<std::uint32_t> kept;
+        keys.reserve(selected);
+        kept.reserve(selected);
+        for (std::uint32_t p = 0; p < selected; ++p) {
+            const std::uint32_t row = rows ? rows[p] : p;
+            VANTREL_ASSERT(row < column_rows);
+            const Cell v = load(cells, row);
+            const CellRole role = cell_role(v, type.is_nullable(), type.is_unknowable());
+            // The value of an unknown row makes the mode unknown.
+            if (role == CellRole::unknown) return row;
+            if (role != CellRole::value) continue;
+            if constexpr (std::is_unsigned_v<Cell>)
+                keys.push_back(static_cast<Key>(static_cast<Cell>(v ^ (Cell(1) << (8 * sizeof(Cell) - 1)))));
+            else
+                keys.push_back(v);
+            kept.push_back(row);
+        }
+        if (kept.empty()) return NO_ROW;
+        const ColumnType key_type(is_double ? TypeInterpretation::DOUBLE : TypeInterpretation::INTEGER,
+                                  type.type_width(), TypeSignedness::SIGNED);
+        const RawColumn key_column(Name(), key_type, static_cast<std::uint32_t>(keys.size()),
+                                   static_cast<const void *>(keys.data()), HeadOwnership::KEEP_HEAD);
+        const std::uint32_t position = mode_position(key_column, env);
+        return position == NO_ROW ? NO_ROW : kept[position];
+    });
 }
 
 } // namespace Vantrel::Table

@@ -123,9 +123,18 @@ public:
     // Adds the expression and its subtree (equal sub-expressions in equal contexts shared) under
     // the parent link; resolves let bindings and references, filters, named filters, top, parent,
     // _parse_as and input on the way; returns the vertex of the expression. The calls of the
-    // expression are checked against the catalogue once, before anything is added.
+    // expression are checked against the catalogue once, before anything is added. The summary
+    // wrapper (0 none, or a WindowLevel) is the one the expression stands in, which its subtree
+    // keeps.
     Vertex add_expression(AnnotationBaton &baton, const Expressions::Expression &expression, const FilterState &filters,
-                          const LetBindings &bindings, const ExpressionSet &filter_dependent, ParentLink parent);
+                          const LetBindings &bindings, const ExpressionSet &filter_dependent, ParentLink parent,
+                          int summary_wrapper = 0);
+    // Adds an argument of a call that wires its arguments itself as the default wiring adds it:
+    // under the call's summary wrapper and input, with the filters only when the argument
+    // depends on them; the argument's vertex.
+    Vertex add_argument(AnnotationBaton &baton, const AnnotatedExpression &call, const Expressions::Expression &argument,
+                        EdgeLabel label, const FilterState &filters, const LetBindings &bindings,
+                        const ExpressionSet &filter_dependent);
     // Types the untyped nodes reachable from the vertex, those nearest the leaves first.
     void type_subgraph(AnnotationBaton &baton, Vertex vertex);
 

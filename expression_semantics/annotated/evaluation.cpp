@@ -1,6 +1,7 @@
 #include "expression_semantics/annotated/evaluation.hpp"
 
 #include "common/parallelism.hpp"
+#include "expression_semantics/annotated/logic_calls.hpp"
 #include "expression_semantics/annotated/type_errors.hpp"
 #include "table/raw_table.hpp"
 #include "table/table_info_for_calc_compiler.hpp"
@@ -68,7 +69,22 @@ void evaluate_column_nodes(InterpreterColumnContext &context, const AnnotatedExp
         }
         return BfsHowToProceed::CONTINUE;
     });
-    for (const AnnotatedExpression *n : nodes) (void)n->evaluate(context);
+    for (const AnnotatedExpression *n : nodes) {
+        // A node under the expression of a catch() reports nothing, whenever it is computed.
+        if (n->warn_on_null_arguments()) {
+            (void)n->evaluate(context);
+            continue;
+        }
+        const Logger *saved = context.logger;
+        context.logger = &silent_logger();
+        try {
+            (void)n->evaluate(context);
+        } catch (...) {
+            context.logger = saved;
+            throw;
+        }
+        context.logger = saved;
+    }
 }
 
 namespace {

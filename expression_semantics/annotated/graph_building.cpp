@@ -83,11 +83,12 @@ void _check_self_reference(const std::string &name, const Expression &bound) {
 
 Vertex AnnotatedExpressionGraph::add_expression(AnnotationBaton &baton, const Expression &expression,
                                                const FilterState &filters, const LetBindings &bindings,
-                                               const ExpressionSet &filter_dependent, ParentLink parent) {
+                                               const ExpressionSet &filter_dependent, ParentLink parent,
+                                               int summary_wrapper) {
     std::optional<LetBindings> own_bindings;
     auto in_use = [&]() -> const LetBindings & { return own_bindings ? *own_bindings : bindings; };
     std::deque<PendingExpression> queue;
-    queue.push_back(PendingExpression{PendingKey{expression, filters, 0, baton.input}, 0, std::nullopt});
+    queue.push_back(PendingExpression{PendingKey{expression, filters, summary_wrapper, baton.input}, 0, std::nullopt});
     Vertex first = NO_VERTEX;
 
     auto link = [&](const PendingExpression &item, Vertex v) {
@@ -239,6 +240,13 @@ Vertex AnnotatedExpressionGraph::add_expression(AnnotationBaton &baton, const Ex
         }
     }
     return first;
+}
+
+Vertex AnnotatedExpressionGraph::add_argument(AnnotationBaton &baton, const AnnotatedExpression &call,
+                                              const Expression &argument, EdgeLabel label, const FilterState &filters,
+                                              const LetBindings &bindings, const ExpressionSet &filter_dependent) {
+    return add_expression(baton, argument, filter_dependent.count(argument) ? filters : FilterState(), bindings,
+                          filter_dependent, ChildLink{call.vertex(), label}, call.window_level());
 }
 
 Vertex add_root_expression(AnnotationBaton &baton, unsigned column_index, Name column_name, const Expression &expression,

@@ -20,6 +20,7 @@ AnnotatedCallFactories &_registry() {
         AnnotatedCallFactories table{};
         // Each family of call classes registers its classes here.
         register_core_call_classes(table);
+        register_logic_and_summary_call_classes(table);
         return table;
     }();
     return factories;

@@ -39,6 +39,8 @@ void register_call_class(AnnotatedCallFactories &factories, std::string_view nam
 
 // The classes of this core: value, _namedfilter, _unfilter, _error_for, _null_for, _info_helper.
 void register_core_call_classes(AnnotatedCallFactories &factories);
+// The logical, conditional, membership, selection, mathematical and row-summary classes.
+void register_logic_and_summary_call_classes(AnnotatedCallFactories &factories);
 
 // The registry, filled on first use.
 const AnnotatedCallFactories &annotated_call_factories();

@@ -6,6 +6,7 @@
 #include "expression_semantics/runtime/parsing_functions.hpp"
 #include "expression_semantics/runtime/string_agg.hpp"
 #include "expression_semantics/runtime/string_functions.hpp"
+#include "expression_semantics/runtime/summary_functions.hpp"
 #include "expression_semantics/runtime/support_functions.hpp"
 #include "expression_semantics/runtime/time_values.hpp"
 
@@ -233,6 +234,11 @@ struct Table {
         E(63, format_time_vantrel);
         E(64, timevalue_format);
         C(65, static_cast<void (*)(void *)>(std::free));
+        E(66, hyperloglog_add_bytes);
+        E(67, hyperloglog_combine);
+        E(68, hyperloglog_destroy);
+        E(69, hyperloglog_init);
+        E(70, hyperloglog_size);
         E(71, index_of);
         E(72, info_helper_integer);
         E(73, info_helper_string);
@@ -257,6 +263,7 @@ struct Table {
         E(98, map_filename);
         C(99, &copy_bytes);
         C(100, static_cast<void *(*)(void *, int, std::size_t)>(std::memset));
+        E(101, mode_row_of_cells);
         E(102, sorted_bytes_contains);
         E(103, now);
         E(104, parse_fixed100);
@@ -264,6 +271,7 @@ struct Table {
         E(106, parse_float_formatter_new);
         E(107, release_runtime_object);
         E(108, parse_integer);
+        E(109, percentile_of_cells);
         E(110, period_end_vantrel_calendar);
         E(111, period_end_vantrel);
         E(112, period_end_vantrel_fast);
@@ -326,6 +334,7 @@ struct Table {
         E(174, upper);
         E(176, string_compare_collated);
         E(177, weekday_vantrel);
+        E(178, weighted_percentile_of_cells);
         E(196, release_runtime_object); // the releaser serves both entries
 #undef C
 #undef E

@@ -37,6 +37,8 @@ void string_agg_merge(StringAggAccumulator *target, StringAggAccumulator *source
 
 const char *string_agg_finish(const Env *env, StringAggAccumulator *accumulator, StringAllocations *record,
                               const char *delimiter, const char *final_delimiter, std::int8_t with_null_entry) {
+    // A null delimiter is one left out by the caller and takes the default; a given empty delimiter
+    // stays empty (the texts are joined with nothing between), so null and empty differ here.
     const std::string_view between = delimiter ? std::string_view(delimiter) : std::string_view(", ");
     const std::string_view before_last = final_delimiter ? std::string_view(final_delimiter) : between;
     const auto &texts = accumulator->texts;

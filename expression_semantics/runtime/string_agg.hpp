@@ -40,7 +40,9 @@ std::int8_t string_agg_add(const Logger *logger, StringAggAccumulator *accumulat
 void string_agg_merge(StringAggAccumulator *target, StringAggAccumulator *source);
 // The texts sorted by collation (then bytes) and joined: delimiter (null: ", ") between all but the
 // last two, final_delimiter (null: the delimiter) before the last. With with_null_entry an empty
-// text leads. Null for no texts; the unknown string past the limit (logged).
+// text leads. Null for no texts; the unknown string past the limit (logged). Unlike the other text
+// functions, a null and an empty delimiter differ: null is a delimiter left out, empty text puts
+// nothing between the texts.
 const char *string_agg_finish(const Env *env, StringAggAccumulator *accumulator, StringAllocations *record,
                               const char *delimiter, const char *final_delimiter, std::int8_t with_null_entry);
 void string_agg_free(StringAggAccumulator *accumulator);

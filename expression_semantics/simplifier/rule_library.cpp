@@ -1,5 +1,7 @@
 #include "expression_semantics/simplifier/rule_library.hpp"
 
+#include "expression_semantics/simplifier/literal_comparison.hpp"
+
 #include <string>
 
 namespace Vantrel::ExpressionSemantics {
@@ -195,7 +197,16 @@ Expressions::PatternRewriter make_library_rewriter() {
     add(R"~(period_calendar(parent('X)))~", R"~(period_calendar('X))~"); // 185
     add(R"~(period_type(parent('X)))~", R"~(period_type('X))~"); // 186
     add(R"~(parse_double('X))~", R"~(parse_float('X))~"); // 187
-    add(R"~(is_in('X, 'Y))~", R"~('X = 'Y)~"); // 188
+    // 188: only where "=" gives what the membership test gives: a member that is a literal which no
+    // null value equals (a null x is a member only of a list with null in it, while x = 0 holds
+    // for it), or the empty text, which is the null member and equals a null text.
+    rewriter.add_rule(R"~(is_in('X, 'Y))~", R"~('X = 'Y)~", [](const Expressions::Bindings &bound) {
+        const Expressions::Literal *member = bound.at("Y").as_literal();
+        if (!member) return false;
+        const Expressions::ExpressionValue &value = member->value();
+        if (value.type() == Expressions::ExpressionValueType::EXPR_STRING) return true;
+        return !literal_equals_null(*member);
+    }); // 188
     // 189: least-squares slope.
     {
         const std::string x = "('X - average('X))";

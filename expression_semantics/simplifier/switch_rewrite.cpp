@@ -26,12 +26,73 @@ bool _is_null_literal(const Expression &expression) {
     return literal && literal->value().type() == ExpressionValueType::EXPR_NULL;
 }
 
-// Whether "=" holds between two literals, a null side counting as the empty text, 0 or false;
-// nothing when "=" would not compare them.
-std::optional<bool> _equal_with_nulls(const Literal &a, const Literal &b) {
-    if (a.value().type() == ExpressionValueType::EXPR_NULL) return literal_equals_null(b);
-    if (b.value().type() == ExpressionValueType::EXPR_NULL) return literal_equals_null(a);
+// A literal whose value is null when the expression runs: the null literal, and the empty text
+// (the empty text is the null text).
+bool _is_null_value(const Literal &literal) {
+    const Expressions::ExpressionValue &value = literal.value();
+    return value.type() == ExpressionValueType::EXPR_NULL ||
+           (value.type() == ExpressionValueType::EXPR_STRING && *value.string_value() == '\0');
+}
+
+// Whether the switch matches two literals: a null meets only a null, other values compare as "="
+// compares them (1 = 1.0 holds); nothing when "=" would not compare them.
+std::optional<bool> _switch_equal(const Literal &a, const Literal &b) {
+    if (a.value().type() == ExpressionValueType::EXPR_NULL || b.value().type() == ExpressionValueType::EXPR_NULL)
+        return _is_null_value(a) && _is_null_value(b);
     return literals_equal_as_compared(a, b);
+}
+
+// Whether "=" between the subject and a key can hold where the switch's match does not: "=" takes
+// a null number for 0 and a null boolean for false, where the switch lets a null meet only a null.
+// Texts (the empty text is the null text), dates, datetimes and periods meet a null only with a
+// null under "=" as well, so a subject of those types (a text key tells it is a text) is compared
+// by "=" alone. A subject the typer cannot type may need the null tests.
+bool _nulls_may_meet_values(const ColumnTyper &typer, const std::vector<Expression> &args) {
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2)
+        if (string_literal_text(args[i])) return false;
+    if (!typer) return true;
+    try {
+        const Table::ColumnType type = typer(nullptr, args[0]);
+        return !(type.is_string() || type.is_date() || type.is_datetime() || type.is_period());
+    } catch (const VantrelError &) {
+        return true;
+    }
+}
+
+// The test that selects a pair of the chain where the switch's own match selects it. Numbers and
+// booleans: "=" where neither side can be a null meeting 0, 0.00 or false on the other side;
+// otherwise notnull() tests keep a null from meeting such a value, and a null key meets only a null
+// subject. An unknown side leaves every test unknown, as the switch's value is then.
+struct MatchTest {
+    enum Kind { TEST, ALWAYS, NEVER } kind = TEST;
+    std::optional<Expression> test;
+};
+
+MatchTest _match_test(const ExprGen &gen, const Expression &subject, const Expression &key, bool null_tests) {
+    auto equals = [&] { return gen.make_binary_operation(BinaryOperator::EQ, subject, key); };
+    if (!null_tests) return {MatchTest::TEST, equals()};
+    const Literal *x = subject.as_literal();
+    const Literal *k = key.as_literal();
+    auto notnull = [&](const Expression &e) { return gen.make_function_call("notnull", {e}); };
+    auto is_null = [&](const Expression &e) { return gen.make_unary_operation(Expressions::UnaryOperator::NOT, notnull(e)); };
+    auto both = [&](Expression a, Expression b) { return gen.make_binary_operation(BinaryOperator::AND, std::move(a), std::move(b)); };
+    if (x && k) {
+        if (x->value().type() == ExpressionValueType::EXPR_NULL || k->value().type() == ExpressionValueType::EXPR_NULL) {
+            const std::optional<bool> equal = _switch_equal(*x, *k);
+            return {*equal ? MatchTest::ALWAYS : MatchTest::NEVER, std::nullopt};
+        }
+        // Two values: "=" decides it as the switch would (the if() rewrite settles it).
+        return {MatchTest::TEST, equals()};
+    }
+    if (x || k) {
+        const Literal &literal = x ? *x : *k;
+        const Expression &other = x ? key : subject;
+        if (_is_null_value(literal)) return {MatchTest::TEST, is_null(other)};
+        if (literal_equals_null(literal)) return {MatchTest::TEST, both(notnull(other), equals())};
+        return {MatchTest::TEST, equals()};
+    }
+    // Either side may be null: two nulls meet, a null and a value do not.
+    return {MatchTest::TEST, gen.make_function_call("if", {notnull(subject), both(notnull(key), equals()), is_null(key)})};
 }
 
 // The value itself unless it is the null literal; then _null_for() of the first value or default
@@ -59,7 +120,7 @@ std::optional<Expression> _literal_subject(const Expression &call, const std::ve
     for (std::size_t i : key_positions) {
         const Literal *key = args[i].as_literal();
         if (!key) return std::nullopt;
-        const std::optional<bool> equal = _equal_with_nulls(*subject, *key);
+        const std::optional<bool> equal = _switch_equal(*subject, *key);
         if (!equal) {
             incomparable = true;
         } else if (*equal) {
@@ -93,7 +154,8 @@ Expression rewrite_switch(const Env &env, const Expression &call, const LetBindi
     const std::size_t n = args.size();
     const std::size_t k = (n - 2) / 2;
 
-    // Step 1: a literal subject decides the call now, comparing as "=" does (1 = 1.0 holds).
+    // Step 1: a literal subject decides the call now, comparing values as "=" does (1 = 1.0 holds),
+    // a null meeting only a null.
     if (std::optional<Expression> decided = _literal_subject(call, args, typer)) return std::move(*decided);
 
     const ExprGen gen(call.origin());
@@ -143,21 +205,34 @@ Expression rewrite_switch(const Env &env, const Expression &call, const LetBindi
         return build(0, labels.size());
     }
 
-    // Step 4: a chain of comparisons, the first pair outermost. A pair whose value is the default
-    // is left out when no later pair could match the same subject, so leaving it changes nothing.
+    // Step 4: a chain of tests, the first pair outermost. A pair whose value is the default is left
+    // out when no later pair could match the same subject, so leaving it changes nothing; but one
+    // test stays, so that an unknown subject still gives an unknown value.
+    const bool null_tests = _nulls_may_meet_values(typer, args);
     Expression result = fallback;
     std::vector<const Literal *> later_keys; // keys of the pairs kept so far (all literals), or a null
     bool later_unknown = false;              // a pair kept so far has a key that is no literal
+    bool kept = false;
     for (std::size_t j = k; j >= 1; --j) {
         const Expression &key = args[2 * j - 1];
         const Expression &value = args[2 * j];
         const Literal *key_literal = key.as_literal();
-        if (value == fallback && key_literal && !later_unknown &&
+        if (value == fallback && key_literal && !later_unknown && (kept || j > 1 || subject.as_literal()) &&
             std::all_of(later_keys.begin(), later_keys.end(),
                         [key_literal](const Literal *later) { return literals_exclusive(*key_literal, *later); }))
             continue;
-        result = gen.make_function_call("if", {gen.make_binary_operation(BinaryOperator::EQ, subject, key), value,
-                                               std::move(result)});
+        MatchTest match = _match_test(gen, subject, key, null_tests);
+        if (match.kind == MatchTest::NEVER) continue;
+        kept = true;
+        if (match.kind == MatchTest::ALWAYS) {
+            // The later pairs are never reached; an earlier pair that is left out would reach this
+            // value, not the default, so every earlier pair stays.
+            result = value;
+            later_keys.clear();
+            later_unknown = true;
+            continue;
+        }
+        result = gen.make_function_call("if", {std::move(*match.test), value, std::move(result)});
         if (key_literal)
             later_keys.push_back(key_literal);
         else

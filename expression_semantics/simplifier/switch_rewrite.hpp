@@ -1,6 +1,8 @@
 // switch(subject, key1, value1, ..., keyk, valuek, default) is never evaluated as a call: the
 // rewrite replaces it by the value a literal subject selects, by _stringswitch() over an all-text
 // table, by a binary search tree of if() over text keys, or by a chain of if(subject = key, ...).
+// Every shape gives the switch's own result: a null subject meets only a null key, so where "="
+// would take a null number for 0 or a null boolean for false the chain tests notnull() as well.
 #pragma once
 
 #include "expression_semantics/utils/function_rewriter.hpp"

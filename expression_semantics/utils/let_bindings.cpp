@@ -221,7 +221,7 @@ Expression LetBindings::resolve(const Expression &expression, const LetBindings 
     for (auto binding = set._bindings.rbegin(); binding != set._bindings.rend(); ++binding) {
         const auto &[name, value] = *binding;
         if (value.as_literal() || _is_call_of(value, "_letref")) {
-            e = Expressions::transformed(e, [&name, &value](const Expression &node) -> std::optional<Expression> {
+            e = Expressions::transformed(e, [&name = name, &value = value](const Expression &node) -> std::optional<Expression> {
                 const char *text = letref_name(node);
                 if (text && Name::make_key(text) == name.key()) return value;
                 return std::nullopt;

@@ -22,6 +22,9 @@
 // detail-table builder reads them; their text reaches disk only inside cache keys. The output
 // path and the cache directory reach readers resolved inside the project (resolved_path,
 // resolved_cache_directory): a request cannot send a build's files out of the project.
+// `Output::path` and `CacheDirectory::cache_directory` give the text as written (parameters
+// substituted), not a path for opening: they serve only to test whether the text is empty, which
+// the resolved forms refuse.
 #pragma once
 
 #include "grammars/parameter_declaration.hpp"
@@ -49,10 +52,12 @@ public:
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
-    // The text with parameter references substituted.
+    // The text as written, with parameter references substituted: NOT for opening (it may name
+    // any place). The builder only tests it for emptiness; readers get resolved_cache_directory.
     std::string cache_directory(const ParameterContext &context) const { return _text(0, context); }
-    // The directory for the readers: substituted, taken from the project `root` when relative,
-    // refused (VantrelError at the value) when it leaves the root.
+    // The only form of the directory to hand to readers: substituted, taken from the project
+    // `root` when relative, refused (VantrelError at the value) when it leaves the root or is
+    // empty.
     std::filesystem::path resolved_cache_directory(const ParameterContext &context,
                                                    const std::filesystem::path &root) const {
         return _path(0, context, root, root);
@@ -119,10 +124,11 @@ public:
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
-    // The text with parameter references substituted (Osprel loading tests it for emptiness).
+    // The text as written, with parameter references substituted: NOT for opening (it may name
+    // any place). Osprel loading only tests it for emptiness; writers get resolved_path.
     std::string path(const ParameterContext &context) const { return _text(0, context); }
-    // The path for writing: substituted, taken from `directory` when relative, refused
-    // (VantrelError at the value) when it leaves the project `root` or is empty.
+    // The only form of the path to write to: substituted, taken from `directory` when relative,
+    // refused (VantrelError at the value) when it leaves the project `root` or is empty.
     std::filesystem::path resolved_path(const ParameterContext &context, const std::filesystem::path &root,
                                         const std::filesystem::path &directory) const {
         return _path(0, context, root, directory);

@@ -176,7 +176,7 @@ namespace {
 const SecretTest &key_secrets() {
     static const SecretTest test = [] {
         std::vector<SecretItem> items;
-        for (const Plov::SecretItem &item : Plov::secret_items()) items.push_back({item.keyword, item.attribute, {}});
+        for (const SecretItem &item : Plov::secret_items()) items.push_back({item.tag, item.attribute, {}});
         for (const SecretItem &item : DFG::secret_items()) items.push_back({item.tag, item.attribute, {}});
         return secret_test(std::move(items));
     }();

@@ -17,6 +17,7 @@
 // the word lengths through `DatagenWord::length_range`.
 #pragma once
 
+#include "grammars/datagen_generators.hpp"
 #include "grammars/dfg/data_input.hpp"
 
 #include <cstdint>
@@ -26,6 +27,9 @@
 #include <vector>
 
 namespace Vantrel::Grammars::DFG {
+
+// The grammars, the accessors, the word-length rules (`DatagenWord::length_range`) and the kind
+// numbers are those of grammars/datagen_generators.hpp; this grammar reads every text as written.
 
 class DatagenCity;
 class DatagenDate;
@@ -41,7 +45,7 @@ class DatagenState;
 class DatagenString;
 class DatagenWord;
 
-class DatagenGenerator : public DfgFamily<DatagenGenerator> {
+class DatagenGenerator : public DatagenSeedOf<DfgFamily<DatagenGenerator>> {
 public:
     static constexpr std::uint32_t kind_number = GeneratorKind::generator;
     static constexpr const auto &kind_table = generator_kinds;
@@ -53,14 +57,8 @@ public:
     // The class of each generator keyword (generator_casts.cpp).
     static const std::vector<CastRow<DatagenGenerator>> &casts();
 
-    // "seed", an optional integer.
-    static const TagGrammar &grammar();
-    using DfgFamily::DfgFamily;
-
-    // The seed of the column's values, or nothing.
-    std::optional<std::int64_t> seed() const { return _integer_attribute("seed"); }
-    // Sets "seed" (the new attribute goes last) or, given nothing, removes it.
-    void set_seed(const std::optional<std::int64_t> &seed);
+    // "seed", an optional integer: `seed`, `set_seed`.
+    using DatagenSeedOf::DatagenSeedOf;
 };
 
 // The base of a generator class D: its builder makes the bare tag.
@@ -77,35 +75,12 @@ public:
 
 // "date" and "datetime": bounds as date texts, read with "format" by the input attachment.
 template <class D>
-class DateBoundsGenerator : public GeneratorClass<D> {
+class DateBoundsGenerator : public DatagenDateBoundsOf<GeneratorClass<D>> {
 public:
-    using GeneratorClass<D>::GeneratorClass;
-    // "min", "max" and "format", optional strings.
-    static const TagGrammar &grammar() {
-        static const TagGrammar grammar = TagGrammar()
-                                              .attribute("min", ValueType::string)
-                                              .attribute("max", ValueType::string)
-                                              .attribute("format", ValueType::string);
-        return grammar;
-    }
+    using DatagenDateBoundsOf<GeneratorClass<D>>::DatagenDateBoundsOf;
     std::optional<std::string> min() const { return this->_text_attribute("min"); }
     std::optional<std::string> max() const { return this->_text_attribute("max"); }
     std::optional<std::string> format() const { return this->_text_attribute("format"); }
-};
-
-// "double" and "fixed100": bounds given as any number (integer, fixed100 or double).
-template <class D>
-class NumberBoundsGenerator : public GeneratorClass<D> {
-public:
-    using GeneratorClass<D>::GeneratorClass;
-    // "min" and "max", optional numbers.
-    static const TagGrammar &grammar() {
-        static const TagGrammar grammar =
-            TagGrammar().attribute("min", ValueType::number).attribute("max", ValueType::number);
-        return grammar;
-    }
-    std::optional<double> min() const { return this->_number_attribute("min"); }
-    std::optional<double> max() const { return this->_number_attribute("max"); }
 };
 
 class DatagenCity : public GeneratorClass<DatagenCity> {
@@ -129,11 +104,12 @@ public:
     using DateBoundsGenerator::DateBoundsGenerator;
 };
 
-class DatagenDouble : public NumberBoundsGenerator<DatagenDouble> {
+// "double" and "fixed100": bounds given as any number (integer, fixed100 or double).
+class DatagenDouble : public DatagenNumberBoundsOf<GeneratorClass<DatagenDouble>> {
 public:
     static inline const std::string keyword = "double";
     static constexpr std::uint32_t kind_number = GeneratorKind::double_;
-    using NumberBoundsGenerator::NumberBoundsGenerator;
+    using DatagenNumberBoundsOf::DatagenNumberBoundsOf;
 };
 
 class DatagenFirstName : public GeneratorClass<DatagenFirstName> {
@@ -143,23 +119,18 @@ public:
     using GeneratorClass::GeneratorClass;
 };
 
-class DatagenFixed100 : public NumberBoundsGenerator<DatagenFixed100> {
+class DatagenFixed100 : public DatagenNumberBoundsOf<GeneratorClass<DatagenFixed100>> {
 public:
     static inline const std::string keyword = "fixed100";
     static constexpr std::uint32_t kind_number = GeneratorKind::fixed100;
-    using NumberBoundsGenerator::NumberBoundsGenerator;
+    using DatagenNumberBoundsOf::DatagenNumberBoundsOf;
 };
 
-class DatagenInteger : public GeneratorClass<DatagenInteger> {
+class DatagenInteger : public DatagenIntegerBoundsOf<GeneratorClass<DatagenInteger>> {
 public:
     static inline const std::string keyword = "integer";
     static constexpr std::uint32_t kind_number = GeneratorKind::integer;
-    // "min" and "max", optional integers.
-    static const TagGrammar &grammar();
-    using GeneratorClass::GeneratorClass;
-
-    std::optional<std::int64_t> min() const { return _integer_attribute("min"); }
-    std::optional<std::int64_t> max() const { return _integer_attribute("max"); }
+    using DatagenIntegerBoundsOf::DatagenIntegerBoundsOf;
 };
 
 class DatagenLastName : public GeneratorClass<DatagenLastName> {
@@ -176,16 +147,11 @@ public:
     using GeneratorClass::GeneratorClass;
 };
 
-class DatagenSequence : public GeneratorClass<DatagenSequence> {
+class DatagenSequence : public DatagenSequenceBoundsOf<GeneratorClass<DatagenSequence>> {
 public:
     static inline const std::string keyword = "sequence";
     static constexpr std::uint32_t kind_number = GeneratorKind::sequence;
-    // "start" and "end", optional integers.
-    static const TagGrammar &grammar();
-    using GeneratorClass::GeneratorClass;
-
-    std::optional<std::int64_t> start() const { return _integer_attribute("start"); }
-    std::optional<std::int64_t> end() const { return _integer_attribute("end"); }
+    using DatagenSequenceBoundsOf::DatagenSequenceBoundsOf;
 };
 
 class DatagenState : public GeneratorClass<DatagenState> {
@@ -195,14 +161,13 @@ public:
     using GeneratorClass::GeneratorClass;
 };
 
-// "string": the texts the column's cells are drawn from, one or more.
-class DatagenString : public TagClass<DatagenString, DatagenGenerator> {
+// "string": the texts the column's cells are drawn from, one or more. Without GeneratorClass:
+// its bare builder would make a tag that does not validate.
+class DatagenString : public DatagenStringsOf<TagClass<DatagenString, DatagenGenerator>> {
 public:
     static inline const std::string keyword = "string";
     static constexpr std::uint32_t kind_number = GeneratorKind::string;
-    // 'strings', one or more strings.
-    static const TagGrammar &grammar();
-    using TagClass::TagClass;
+    using DatagenStringsOf::DatagenStringsOf;
 
     // Every value, in order, as written; AssertionFailureError "Assertion failed: !ret.empty()"
     // without values.
@@ -212,46 +177,23 @@ public:
     static std::unique_ptr<DatagenString> create(Origin origin, std::vector<std::string> strings);
 };
 
-// The word lengths a "word" generator asks for, from 3 to 100 letters.
-struct WordLengthRange {
-    std::int64_t min;
-    std::int64_t max;
-    bool operator==(const WordLengthRange &) const = default;
-};
-
-// "word": generated words whose length lies within limits.
-class DatagenWord : public GeneratorClass<DatagenWord> {
+// "word": generated words whose length lies within limits (`length_range`).
+class DatagenWord : public DatagenWordLengthsOf<GeneratorClass<DatagenWord>> {
 public:
     static inline const std::string keyword = "word";
     static constexpr std::uint32_t kind_number = GeneratorKind::word;
-    // "length", "min-length" and "max-length", optional integers.
-    static const TagGrammar &grammar();
-    using GeneratorClass::GeneratorClass;
+    using DatagenWordLengthsOf::DatagenWordLengthsOf;
 
-    std::optional<std::int64_t> length() const { return _integer_attribute("length"); }
-    std::optional<std::int64_t> min_length() const { return _integer_attribute("min-length"); }
-    std::optional<std::int64_t> max_length() const { return _integer_attribute("max-length"); }
     // Each sets its attribute (the new one goes last) or, given nothing, removes it.
     void set_min_length(const std::optional<std::int64_t> &length);
     void set_max_length(const std::optional<std::int64_t> &length);
-
-    // The lengths the attributes ask for, starting from 3 to 10 letters: "length" fixes both,
-    // "min-length" and "max-length" each replace one bound. VantrelError at the tag's origin for
-    // "length" together with "min-length" or "max-length", a "max-length" below the "min-length",
-    // a "length" or "min-length" below 3 and a "length" or "max-length" above 100. A "min-length"
-    // alone above the default maximum passes here; the word generator refuses the range.
-    WordLengthRange length_range() const;
 };
 
 // "column" of a "datagen-input": one generated column.
-class DatagenColumn : public TagClass<DatagenColumn> {
+class DatagenColumn : public DatagenColumnOf<TagClass<DatagenColumn>, DatagenGenerator> {
 public:
     static inline const std::string keyword = "column";
-    // 'name' (a string); "label", "format", "required-dimension", "summary-type", "time-zone"
-    // (strings), "suggested-dimension" and "duration" (booleans); "property" and
-    // "custom-property" children; exactly one generator ("generator" in messages).
-    static const TagGrammar &grammar();
-    using TagClass::TagClass;
+    using DatagenColumnOf::DatagenColumnOf;
 
     // The first value: the column's name.
     std::string name() const { return _text(0); }
@@ -259,13 +201,7 @@ public:
     std::optional<std::string> format() const { return _text_attribute("format"); }
     std::optional<std::string> required_dimension() const { return _text_attribute("required-dimension"); }
     std::optional<std::string> summary_type() const { return _text_attribute("summary-type"); }
-    std::optional<bool> suggested_dimension() const { return _boolean_attribute("suggested-dimension"); }
-    std::optional<bool> duration() const { return _boolean_attribute("duration"); }
     std::optional<std::string> time_zone() const { return _text_attribute("time-zone"); }
-    // A view of the first generator child; InternalError "Invalid tag state" when there is none.
-    std::unique_ptr<DatagenGenerator> generator() const { return _required_child<DatagenGenerator>(); }
-    using TagBase::custom_properties;
-    using TagBase::properties;
 
     // A "column" tag at the origin holding the name and the generator's released tag;
     // InternalError "sdl not owned" when the generator does not own its tag.
@@ -273,23 +209,14 @@ public:
                                                  std::unique_ptr<DatagenGenerator> &&generator);
 };
 
-class DatagenInput : public TagClass<DatagenInput, NonPluginDataInput> {
+class DatagenInput : public DatagenInputOf<TagClass<DatagenInput, NonPluginDataInput>, DatagenColumn> {
 public:
     static inline const std::string keyword = "datagen-input";
     static constexpr std::uint32_t kind_number = DataInputKind::datagen;
-    // "seed" (an integer), "count" (an integer, required); "column" children.
-    static const TagGrammar &grammar();
-    using TagClass::TagClass;
+    using DatagenInputOf::DatagenInputOf;
 
     // The number of rows; InternalError "Invalid tag state" without "count".
     std::int64_t count() const { return _required_integer_attribute("count"); }
-    // The seed of the whole table, or nothing.
-    std::optional<std::int64_t> seed() const { return _integer_attribute("seed"); }
-    // Views of every "column" child, in order (possibly none).
-    std::vector<std::unique_ptr<DatagenColumn>> columns() const { return _children_of<DatagenColumn>(); }
-    // Puts the column's released tag right after the last "column", or at the end; InternalError
-    // "sdl not owned" when the column does not own its tag.
-    void add_column(std::unique_ptr<DatagenColumn> column) { _add_child(std::move(column)); }
 
     // A "datagen-input" tag at the origin with "count".
     static std::unique_ptr<DatagenInput> create(Origin origin, const std::int64_t &count);

@@ -14,6 +14,8 @@
 // sisters), which gains a row as each class is written.
 #pragma once
 
+#include "grammars/datagen_kinds.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -163,11 +165,8 @@ inline constexpr std::array<std::string_view, 2> text_input_keywords{"text-input
 
 // ---- data generators (the child of a "datagen-input" column that says how its values are drawn)
 
-struct GeneratorKind {
-    static constexpr std::uint32_t generator = 0, city = 1, date = 2, datetime = 3, double_ = 4, first_name = 5,
-                                   fixed100 = 6, integer = 7, last_name = 8, name = 9, sequence = 10, state = 11,
-                                   string = 12, word = 13;
-};
+// The numbers and keywords are those of every grammar's generators (grammars/datagen_kinds.hpp).
+using GeneratorKind = DatagenGeneratorKind;
 
 inline constexpr std::array<KindInfo, 14> generator_kinds{{
     {0, 13, "DatagenGenerator", ""},
@@ -186,9 +185,7 @@ inline constexpr std::array<KindInfo, 14> generator_kinds{{
     {13, 13, "DatagenWord", "word"},
 }};
 
-inline constexpr std::array<std::string_view, 13> generator_keywords{
-    "city", "date", "datetime", "double", "first-name", "fixed100", "integer",
-    "last-name", "name", "sequence", "state", "string", "word"};
+inline constexpr const auto &generator_keywords = datagen_generator_keywords;
 
 // ---- input columns (the column declarations of data inputs)
 //

@@ -1,6 +1,8 @@
 #include "grammars/dfg/lookup.hpp"
 
 #include "grammars/dfg/tag_edits.hpp"
+#include "grammars/lookup_keys.hpp"
+#include "grammars/tag_values.hpp"
 
 namespace Vantrel::Grammars::DFG {
 
@@ -11,41 +13,25 @@ const TagGrammar &LookupColumn::grammar() {
 
 std::optional<std::string> LookupColumn::from_column() const { return detail::child_string(sdl(), "from-column"); }
 
-const TagGrammar &LookupKey::grammar() {
-    static const TagGrammar grammar =
-        TagGrammar().value("base-column", ValueType::string).value("lookup-column", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupKey::grammar() { return lookup_key_grammar(); }
 
 std::unique_ptr<LookupKey> LookupKey::create(const std::string &base_column, const std::string &lookup_column) {
     SDL::SDLTag tag = _new_tag();
-    tag.add_value(SDL::SDLValue(Origin(), base_column));
-    tag.add_value(SDL::SDLValue(Origin(), lookup_column));
+    add_texts(tag, {base_column, lookup_column});
     return _built(std::move(tag));
 }
 
-const TagGrammar &LookupRangeKey::grammar() {
-    static const TagGrammar grammar = TagGrammar()
-                                          .value("base-column", ValueType::string)
-                                          .value("lookup-begin-column", ValueType::string)
-                                          .value("lookup-end-column", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupRangeKey::grammar() { return lookup_range_key_grammar(); }
 
 std::unique_ptr<LookupRangeKey> LookupRangeKey::create(const std::string &base_column,
                                                        const std::string &lookup_begin_column,
                                                        const std::string &lookup_end_column) {
     SDL::SDLTag tag = _new_tag();
-    tag.add_value(SDL::SDLValue(Origin(), base_column));
-    tag.add_value(SDL::SDLValue(Origin(), lookup_begin_column));
-    tag.add_value(SDL::SDLValue(Origin(), lookup_end_column));
+    add_texts(tag, {base_column, lookup_begin_column, lookup_end_column});
     return _built(std::move(tag));
 }
 
-const TagGrammar &LookupResolveDuplicates::grammar() {
-    static const TagGrammar grammar = TagGrammar().value("summarize", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupResolveDuplicates::grammar() { return lookup_resolve_duplicates_grammar(); }
 
 std::unique_ptr<LookupResolveDuplicates> LookupResolveDuplicates::create(Origin origin, const std::string &summarize) {
     SDL::SDLTag tag = _new_tag(std::move(origin));

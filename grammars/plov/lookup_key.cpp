@@ -1,5 +1,6 @@
 #include "grammars/plov/lookup_key.hpp"
 
+#include "grammars/lookup_keys.hpp"
 #include "grammars/tag_values.hpp"
 
 namespace Vantrel::Grammars::Plov {
@@ -16,34 +17,21 @@ SDLTag tag_with_texts(const std::string &keyword, const std::vector<std::string>
 
 } // namespace
 
-const TagGrammar &LookupKey::grammar() {
-    static const TagGrammar grammar =
-        TagGrammar().value("base-column", ValueType::string).value("lookup-column", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupKey::grammar() { return lookup_key_grammar(); }
 
 std::unique_ptr<LookupKey> LookupKey::create(const std::string &base_column, const std::string &lookup_column,
                                              const Origin &origin) {
     return _built(tag_with_texts(keyword, {base_column, lookup_column}, origin));
 }
 
-const TagGrammar &LookupRangeKey::grammar() {
-    static const TagGrammar grammar = TagGrammar()
-                                          .value("base-column", ValueType::string)
-                                          .value("lookup-begin-column", ValueType::string)
-                                          .value("lookup-end-column", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupRangeKey::grammar() { return lookup_range_key_grammar(); }
 
 std::unique_ptr<LookupRangeKey> LookupRangeKey::create(const std::string &base_column, const std::string &begin_column,
                                                        const std::string &end_column, const Origin &origin) {
     return _built(tag_with_texts(keyword, {base_column, begin_column, end_column}, origin));
 }
 
-const TagGrammar &LookupResolveDuplicates::grammar() {
-    static const TagGrammar grammar = TagGrammar().value("summarize", ValueType::string);
-    return grammar;
-}
+const TagGrammar &LookupResolveDuplicates::grammar() { return lookup_resolve_duplicates_grammar(); }
 
 std::unique_ptr<LookupResolveDuplicates> LookupResolveDuplicates::create(const std::string &summarize,
                                                                          const Origin &origin) {

@@ -4,34 +4,29 @@
 // inputs and the "password" attribute of spreadsheet inputs. Wherever a request is written out
 // (logs, the build log kept with a data file, the texts of cache keys) it is written from a copy
 // in which each of these values is replaced: by "***" for logs, by a keyed hash for cache keys
-// (so that different secrets still give different keys and none can be read back).
+// (so that different secrets still give different keys and none can be read back). The copy is
+// made by the walk every grammar shares (grammars/secret_items.hpp).
 #pragma once
 
+#include "grammars/secret_items.hpp"
 #include "sdl/sdl_tag.hpp"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace Vantrel::Grammars::Plov {
 
-// One kind of secret item: the values of every tag named `keyword` (when `attribute` is empty),
-// or the attribute `attribute` of every tag named `keyword`. `parents` names the tags under which
-// the grammar reads the item (an empty list: any).
-struct SecretItem {
-    std::string keyword;
-    std::string attribute;
-    std::vector<std::string> parents;
-    bool operator==(const SecretItem &) const = default;
-};
+// One kind of secret item: the values of every tag named `tag` (when `attribute` is empty), or
+// the attribute `attribute` of every tag named `tag`. For the plov grammar `parents` names the
+// tags under which the grammar reads the item; its values are replaced under any parent.
+using Grammars::SecretItem;
+// What takes the place of a secret: given the secret's text (a string value's text, any other
+// value written as SDL text), the text that replaces it.
+using Grammars::SecretReplacement;
 
 // The secret items of the plov grammar: "password" (of "odbc-input"), "connect-string" (of
 // "odbc-input" and "pgsql-input") and the "password" attribute of "excel-input".
 const std::vector<SecretItem> &secret_items();
-
-// What takes the place of a secret: given the secret's text (a string value's text, any other
-// value written as SDL text), the text that replaces it.
-using SecretReplacement = std::function<std::string(const std::string &secret)>;
 
 // The replacement for logs: "***" whatever the secret.
 std::string masked_secret(const std::string &secret);

@@ -88,6 +88,25 @@ TEST(ChunkTable, ReleaseRefusesVectorsThatGrewAfterConstruction) {
     EXPECT_THROW(table.release(Env()), AssertionFailureError);
 }
 
+TEST(ChunkTable, TakenApartAndBuiltAgain) {
+    Columns columns;
+    auto &a = columns.add("a", std::make_unique<IntegerChunkVector>());
+    a.add(7);
+    auto table = columns.table();
+    table.column_properties(0).set_format("0.00");
+    ChunkTable::ChunkTable::Parts parts = std::move(table).take_apart();
+    EXPECT_EQ(table.column_count(), 0u);
+    ASSERT_EQ(parts.column_names.size(), 1u);
+    EXPECT_EQ(parts.column_names[0].text(), "a");
+    EXPECT_EQ(parts.column_data[0]->size(), 1u);
+    EXPECT_EQ(*parts.column_properties[0].system().find(Table::ColumnProperties::FORMAT_PROPERTY), "0.00");
+    parts.column_names[0] = Name("b");
+    ChunkTable::ChunkTable again(std::move(parts.table_properties), std::move(parts.column_names),
+                                 std::move(parts.column_data), std::move(parts.column_properties));
+    EXPECT_EQ(again.column_name(0).text(), "b");
+    EXPECT_EQ(again.row_count(), 1u);
+}
+
 TEST(ChunkTable, NoColumns) {
     Columns columns;
     auto table = columns.table();

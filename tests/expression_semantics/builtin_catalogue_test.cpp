@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -355,7 +356,9 @@ TEST(BuiltinCatalogue, TextsAreStoredByteForByte) {
         {"dimmax", 0, "description",
          "Calculates the given summary over the given dimensions      using the current working set, then "
          "produces the maximum of those       values."},
-        {"regexp", 0, "description", "As `conflux_regexp()` but with full Perl-style regexes."},
+        // The two describe themselves by the functions they extend, under those functions' names.
+        {"regexp", 0, "description", "As `confluxer_regexp()` but with full Perl-style regexes."},
+        {"regexp_value", 0, "description", "As `confluxer_regexp_value()` but with full Perl-style regexes."},
         {"confluxer_regexp", 0, "description", "`regexp()` as it exists in Confluxer"},
         {"confluxer_regexp", 0, "case_insensitive.default_text", "default `false`"},
         {"regexp_subst", 0, "replacement.description",
@@ -432,6 +435,24 @@ TEST(BuiltinCatalogue, TextsAreStoredByteForByte) {
                 }
             }
         }
+    // Every function a text points to as `name()` (or `name(...)`) is in the catalogue under that
+    // name: a help text must not send the reader to a function that does not exist.
+    std::size_t references = 0;
+    for (const auto &[name, function] : real_catalogue().entries())
+        for (const HoistedFunction &s : function->signatures)
+            for (const char *t : {s.description, s.remarks}) {
+                if (!t) continue;
+                const std::string_view v(t);
+                for (std::size_t open = v.find('`'); open != std::string_view::npos; open = v.find('`', open + 1)) {
+                    std::size_t end = open + 1;
+                    while (end < v.size() && (std::isalnum(static_cast<unsigned char>(v[end])) || v[end] == '_')) ++end;
+                    if (end == open + 1 || end >= v.size() || v[end] != '(') continue;
+                    const std::string referenced(v.substr(open + 1, end - open - 1));
+                    ++references;
+                    EXPECT_NE(real_catalogue().find(referenced), nullptr) << name << " refers to " << referenced;
+                }
+            }
+    EXPECT_GT(references, 10u);
 }
 
 // Call shapes and what the catalogue makes of them (the overload taken, from 1, or the message

@@ -278,12 +278,22 @@ std::function<void(const SDLTag &)> cast_with() {
     return [](const SDLTag &tag) { F::from_tag(tag); };
 }
 
+// The owning cast, over a deep copy of the tag.
+template <class F>
+std::function<void(const SDLTag &)> owning_cast_with() {
+    return [](const SDLTag &tag) { F::from_tag(SDLTag(tag)); };
+}
+
 TEST(DfgCasts, FamilyMessagesAreTheFixedLists) {
     std::string operation_list = node_list;
     operation_list.erase(operation_list.find("'input', "), 9);
     const std::vector<MessageCase> cases = {
         {"node", cast_with<Node>(), "Join", "Invalid tag 'Join', expected one of: " + node_list},
         {"operation", cast_with<Operation>(), "input", "Invalid tag 'input', expected one of: " + operation_list},
+        // The owning casts name the same lists.
+        {"owning node", owning_cast_with<Node>(), "Join", "Invalid tag 'Join', expected one of: " + node_list},
+        {"owning operation", owning_cast_with<Operation>(), "input",
+         "Invalid tag 'input', expected one of: " + operation_list},
         {"output", cast_with<Output>(), "join",
          "Invalid tag 'join', expected one of: 'aux-table', 'ledra-output', 'detail-window', 'drain', "
          "'internal-window', 'json-output', 'odbc-output', 'prejoin-window', 'send-breaks', 'window', "
@@ -302,6 +312,9 @@ TEST(DfgCasts, FamilyMessagesAreTheFixedLists) {
         {"filter", cast_with<Filter>(), "filters",
          "Invalid tag 'filters', expected one of: 'filter', 'input-filter', 'parent-filter'"},
         {"data input", cast_with<DataInput>(), "input",
+         "Invalid tag 'input', expected one of: 'ledra-input', 'datagen-input', 'excel-input', 'json-input', "
+         "'odbc-input', 'pgsql-input', 'plugin-input', 'sqlite-input', 'text-input', 'list-input', 'tunnel-input'"},
+        {"owning data input", owning_cast_with<DataInput>(), "input",
          "Invalid tag 'input', expected one of: 'ledra-input', 'datagen-input', 'excel-input', 'json-input', "
          "'odbc-input', 'pgsql-input', 'plugin-input', 'sqlite-input', 'text-input', 'list-input', 'tunnel-input'"},
         {"non-plugin data input", cast_with<NonPluginDataInput>(), "plugin-input",
@@ -332,7 +345,7 @@ TEST(DfgCasts, KeywordTests) {
     EXPECT_FALSE(Operation::is_keyword("input"));
     EXPECT_TRUE(Output::is_keyword("window"));
     EXPECT_FALSE(Output::is_keyword("summaries"));
-    EXPECT_TRUE(Operation::is_keyword("join")); // a keyword of the list whose class comes later
+    EXPECT_TRUE(Operation::is_keyword("join"));
     EXPECT_FALSE(Node::is_keyword("Join"));
     EXPECT_FALSE(Node::is_keyword("edge"));
     EXPECT_TRUE(DataInput::is_keyword("plugin-input"));

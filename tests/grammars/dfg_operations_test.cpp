@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -86,10 +85,8 @@ TEST(DfgOperations, NodeCastReachesEveryKind) {
         EXPECT_EQ(copy->kind(), node->kind());
         EXPECT_TRUE(copy->owned());
     }
-    // Every node keyword now has its class but the data outputs and the external operation.
-    const std::set<std::string_view> later = {"external", "json-output", "odbc-output", "text-output"};
+    // Every node keyword has its class.
     for (std::string_view keyword : node_keywords) {
-        if (later.count(keyword)) continue;
         SCOPED_TRACE(std::string(keyword));
         EXPECT_EQ(node_kinds[Node::from_tag(tag_named(std::string(keyword)))->kind()].keyword, keyword);
     }

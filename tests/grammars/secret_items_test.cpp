@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Vantrel;
@@ -89,6 +90,56 @@ TEST(SecretItems, TheReplacementSeesTheSecretText) {
               "a db-password=\"***\" {\n  b password=\"***\" user=\"u\"\n}\n");
 }
 
+// A list read with `SecretParents::any` counts an item under any parent (its parents only say
+// where a grammar reads it); `SecretComments::dropped` leaves every comment out of the copy.
+TEST(SecretItems, AnyParentAndCommentsDropped) {
+    const std::vector<SecretItem> items = {{"pin", "", {"card"}}, {"login", "token", {"session"}}};
+    SDLTag tag = tag_of("# before root\n"
+                        "root {\n"
+                        "  card {\n"
+                        "    pin \"1111\"\n"
+                        "  }\n"
+                        "  # a stray pin\n"
+                        "  pin \"3333\"\n"
+                        "  other {\n"
+                        "    pin 4444\n"
+                        "    # closing\n"
+                        "  }\n"
+                        "  login token=\"t1\"\n"
+                        "}\n");
+    const std::string listed = mask_secrets(tag, secret_test(items), masked_for_log).to_string(0, false);
+    EXPECT_EQ(listed, "# before root\n"
+                      "root {\n"
+                      "  card {\n"
+                      "    pin \"***\"\n"
+                      "  }\n"
+                      "  # a stray pin\n"
+                      "  pin \"3333\"\n"
+                      "  other {\n"
+                      "    pin 4444\n"
+                      "    # closing\n"
+                      "  }\n"
+                      "  login token=\"***\"\n"
+                      "}\n");
+    const SDLTag anywhere =
+        mask_secrets(tag, secret_test(items, SecretParents::any), masked_for_log, SecretComments::dropped);
+    // Written with comments asked for: none are left in the copy.
+    EXPECT_EQ(anywhere.to_string(0, false), "root {\n"
+                                            "  card {\n"
+                                            "    pin \"***\"\n"
+                                            "  }\n"
+                                            "  pin \"***\"\n"
+                                            "  other {\n"
+                                            "    pin \"***\"\n"
+                                            "  }\n"
+                                            "  login token=\"***\"\n"
+                                            "}\n");
+    EXPECT_EQ(anywhere.children()[2].children()[0].values()[0].origin(),
+              tag.children()[2].children()[0].values()[0].origin());
+    // The original keeps its comments.
+    EXPECT_NE(tag.to_string(0, false).find("# closing"), std::string::npos);
+}
+
 // ---- the DFG items
 
 const char *const document_text = "dfg {\n"
@@ -160,7 +211,16 @@ TEST(DfgSecrets, KeyTextsTellSecretsApart) {
 }
 
 TEST(DfgSecrets, TheItemsAndTheirPlaces) {
-    ASSERT_EQ(DFG::secret_items().size(), 3u);
+    // The three items, each as (tag, attribute, parents).
+    using Item = std::tuple<std::string, std::string, std::vector<std::string>>;
+    std::vector<Item> items;
+    for (const SecretItem &item : DFG::secret_items()) items.emplace_back(item.tag, item.attribute, item.parents);
+    const std::vector<Item> expected = {
+        {"excel-input", "password", {}},
+        {"password", "", {"odbc-input", "odbc-output"}},
+        {"connect-string", "", {}},
+    };
+    EXPECT_EQ(items, expected);
     // A data input alone (the text of an input's cache key) is masked too; a "password" that is no
     // ODBC child and the spreadsheet's other attributes are not secret items.
     SDLTag odbc = tag_of("odbc-input {\n  password \"P\"\n}\n");

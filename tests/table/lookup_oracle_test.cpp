@@ -88,31 +88,54 @@ struct Case {
     }
 };
 
+// Adds an exact key of the kinds given to both sides; `narrow` keys take few values, `unique`
+// lookup keys are distinct (the lookup rows may then become fewer).
+void add_exact_key(Case &c, Generator &g, Kind base_kind, Kind lookup_kind, bool narrow = false, bool unique = false) {
+    Column b = g.column(base_kind), l = g.column(lookup_kind);
+    for (std::uint32_t r = 0; r < c.base_rows; ++r) b.values.push_back(g.value(b, narrow));
+    if (unique) {
+        // Distinct keys (null once at most), unknown keys among them: the lookup then takes the
+        // pass for unique keys.
+        std::vector<Value> candidates;
+        if (is_string(lookup_kind))
+            for (const std::string &t : l.texts) candidates.push_back(Value{Value::V, 0, 0, t});
+        else
+            for (std::int64_t i = is_signed_kind(lookup_kind) ? -4 : 0; i <= 12; ++i) candidates.push_back(Value{Value::V, i});
+        if (l.nulls) candidates.push_back(Value{Value::N});
+        std::shuffle(candidates.begin(), candidates.end(), g.rng);
+        c.lookup_rows = std::min<std::uint32_t>(c.lookup_rows, static_cast<std::uint32_t>(candidates.size()));
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r)
+            l.values.push_back(l.unknowns && g.chance(0.1) ? Value{Value::U} : candidates[r]);
+    } else {
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) l.values.push_back(g.value(l, narrow));
+    }
+    c.base_exact.push_back(std::move(b));
+    c.lookup_exact.push_back(std::move(l));
+}
+
+// The value columns of the lookup table: few distinct values, so that strict lookups meet both
+// agreement and conflict.
+void add_value_columns(Case &c, Generator &g) {
+    for (Kind kind : {Kind::I32, Kind::S2, Kind::F64, Kind::U8, Kind::I64}) {
+        Column v = g.column(kind);
+        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) {
+            Value x = g.value(v);
+            if (x.state == Value::V && !is_string(kind)) {
+                x.i = g.between(0, 3);
+                x.d = g.pick(std::vector<double>{0.0, -0.0, 1.5, 2.0});
+            }
+            v.values.push_back(x);
+        }
+        c.values.push_back(std::move(v));
+    }
+}
+
 Case random_case(Generator &g) {
     Case c;
     c.base_rows = static_cast<std::uint32_t>(g.between(0, 400));
     c.lookup_rows = static_cast<std::uint32_t>(g.between(0, 60));
     auto exact = [&](Kind base_kind, Kind lookup_kind, bool narrow = false, bool unique = false) {
-        Column b = g.column(base_kind), l = g.column(lookup_kind);
-        for (std::uint32_t r = 0; r < c.base_rows; ++r) b.values.push_back(g.value(b, narrow));
-        if (unique) {
-            // Distinct keys (null once at most), unknown keys among them: the lookup then takes
-            // the pass for unique keys.
-            std::vector<Value> candidates;
-            if (is_string(lookup_kind))
-                for (const std::string &t : l.texts) candidates.push_back(Value{Value::V, 0, 0, t});
-            else
-                for (std::int64_t i = is_signed_kind(lookup_kind) ? -4 : 0; i <= 12; ++i) candidates.push_back(Value{Value::V, i});
-            if (l.nulls) candidates.push_back(Value{Value::N});
-            std::shuffle(candidates.begin(), candidates.end(), g.rng);
-            c.lookup_rows = std::min<std::uint32_t>(c.lookup_rows, static_cast<std::uint32_t>(candidates.size()));
-            for (std::uint32_t r = 0; r < c.lookup_rows; ++r)
-                l.values.push_back(l.unknowns && g.chance(0.1) ? Value{Value::U} : candidates[r]);
-        } else {
-            for (std::uint32_t r = 0; r < c.lookup_rows; ++r) l.values.push_back(g.value(l, narrow));
-        }
-        c.base_exact.push_back(std::move(b));
-        c.lookup_exact.push_back(std::move(l));
+        add_exact_key(c, g, base_kind, lookup_kind, narrow, unique);
     };
     auto range = [&](Kind kind) {
         Column b = g.column(kind), begin = g.column(kind), end = g.column(kind);
@@ -154,19 +177,7 @@ Case random_case(Generator &g) {
         range(Kind::F64);
         break;
     }
-    // Value columns: few distinct values, so that strict lookups meet both agreement and conflict.
-    for (Kind kind : {Kind::I32, Kind::S2, Kind::F64, Kind::U8, Kind::I64}) {
-        Column v = g.column(kind);
-        for (std::uint32_t r = 0; r < c.lookup_rows; ++r) {
-            Value x = g.value(v);
-            if (x.state == Value::V && !is_string(kind)) {
-                x.i = g.between(0, 3);
-                x.d = g.pick(std::vector<double>{0.0, -0.0, 1.5, 2.0});
-            }
-            v.values.push_back(x);
-        }
-        c.values.push_back(std::move(v));
-    }
+    add_value_columns(c, g);
     // One value column (one gather per base row) or several, in any order.
     c.selected = {0, 1, 2, 3, 4};
     std::shuffle(c.selected.begin(), c.selected.end(), g.rng);
@@ -338,64 +349,142 @@ void expect_same(const Outcome &a, const Outcome &b, const std::string &what) {
     EXPECT_EQ(a.warnings, b.warnings) << what;
 }
 
-TEST(LookupOracle, RandomTablesAgainstSqlite) {
-    Generator g{std::mt19937_64(20240611)};
+// What checked cases covered: matched cells, unknown cells, strict conflicts, the unique pass.
+struct Coverage {
+    std::size_t matched = 0, unknown = 0, conflicts = 0, unique_roads = 0;
+};
+
+// One case against SQLite with a limit of 16 threads; then the same columns with one thread,
+// without environment and through the grouped base keys. Returns whether the automatic road took
+// the pass for unique keys.
+bool check_case(const Case &c, const std::string &what, Coverage &coverage) {
     Env one_thread, sixteen_threads;
     one_thread.max_threads = 1;
     sixteen_threads.max_threads = 16;
+    const Expected e = expected_by_sqlite(c);
+    bool unique_road = false;
+    const Outcome got = run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &sixteen_threads, &unique_road);
+    coverage.unique_roads += unique_road;
+    std::size_t warnings = 0;
+    for (std::size_t j : c.selected) {
+        warnings += !e.conflict.empty() && e.conflict[j];
+        for (std::uint64_t bits : e.cells[j]) {
+            coverage.matched += bits != null_bits(c.values[j]) && bits != unknown_bits(c.values[j]);
+            coverage.unknown += bits == unknown_bits(c.values[j]);
+        }
+    }
+    coverage.conflicts += warnings;
+    EXPECT_EQ(got.columns.size(), c.selected.size()) << what;
+    if (got.columns.size() != c.selected.size()) return unique_road;
+    for (std::size_t i = 0; i < c.selected.size(); ++i) {
+        const std::size_t j = c.selected[i];
+        const RawColumn &column = got.columns[i];
+        EXPECT_EQ(column.row_count(), c.base_rows) << what;
+        EXPECT_EQ(column.name().text(), "v" + std::to_string(j)) << what;
+        const std::vector<std::uint64_t> cells = cell_bits(column);
+        for (std::uint32_t r = 0; r < c.base_rows; ++r)
+            if (cells[r] != e.cells[j][r]) {
+                ADD_FAILURE() << what << ": column " << j << " row " << r << " is " << std::hex << cells[r]
+                              << ", SQLite says " << e.cells[j][r];
+                break;
+            }
+        std::uint16_t code = c.values[j].type().code();
+        if (c.base_rows) code |= ColumnType::NULLABLE_BIT;
+        if (e.errors[j]) code |= ColumnType::UNKNOWABLE_BIT;
+        EXPECT_EQ(column.type().code(), code) << what << ", column " << j;
+    }
+    EXPECT_EQ(got.warnings, warnings) << what;
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &one_thread), what + ", one thread");
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, nullptr), what + ", no environment");
+    expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::grouped, &sixteen_threads), what + ", grouped road");
+    return unique_road;
+}
+
+TEST(LookupOracle, RandomTablesAgainstSqlite) {
+    Generator g{std::mt19937_64(20240611)};
     std::map<std::string, int> shapes;
-    // What the cases covered: matched cells, unknown cells, strict conflicts, the unique pass.
-    std::size_t matched = 0, unknown = 0, conflicts = 0, unique_roads = 0;
+    Coverage coverage;
     for (int n = 0; n < 300; ++n) {
         const Case c = random_case(g);
         ++shapes[c.shape];
-        const std::string what = "case " + std::to_string(n) + ": " + describe(c);
-        const Expected e = expected_by_sqlite(c);
-        bool unique_road = false;
-        const Outcome got = run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &sixteen_threads, &unique_road);
-        unique_roads += unique_road;
-        std::size_t warnings = 0;
-        for (std::size_t j : c.selected) {
-            warnings += !e.conflict.empty() && e.conflict[j];
-            for (std::uint64_t bits : e.cells[j]) {
-                matched += bits != null_bits(c.values[j]) && bits != unknown_bits(c.values[j]);
-                unknown += bits == unknown_bits(c.values[j]);
-            }
-        }
-        conflicts += warnings;
-        ASSERT_EQ(got.columns.size(), c.selected.size()) << what;
-        for (std::size_t i = 0; i < c.selected.size(); ++i) {
-            const std::size_t j = c.selected[i];
-            const RawColumn &column = got.columns[i];
-            EXPECT_EQ(column.row_count(), c.base_rows) << what;
-            EXPECT_EQ(column.name().text(), "v" + std::to_string(j)) << what;
-            const std::vector<std::uint64_t> cells = cell_bits(column);
-            for (std::uint32_t r = 0; r < c.base_rows; ++r)
-                if (cells[r] != e.cells[j][r]) {
-                    ADD_FAILURE() << what << ": column " << j << " row " << r << " is " << std::hex << cells[r]
-                                  << ", SQLite says " << e.cells[j][r];
-                    break;
-                }
-            std::uint16_t code = c.values[j].type().code();
-            if (c.base_rows) code |= ColumnType::NULLABLE_BIT;
-            if (e.errors[j]) code |= ColumnType::UNKNOWABLE_BIT;
-            EXPECT_EQ(column.type().code(), code) << what << ", column " << j;
-        }
-        EXPECT_EQ(got.warnings, warnings) << what;
-        // The same with one thread, without environment, and through the grouped base keys.
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, &one_thread), what + ", one thread");
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::automatic, nullptr), what + ", no environment");
-        expect_same(got, run_lookup(c, Vantrel::Table::detail::LookupRoad::grouped, &sixteen_threads), what + ", grouped road");
+        check_case(c, "case " + std::to_string(n) + ": " + describe(c), coverage);
         if (HasFailure()) break;
     }
-    std::cout << matched << " matched cells, " << unknown << " unknown, " << conflicts << " strict conflicts, "
-              << unique_roads << " lookups by unique keys\n";
+    std::cout << coverage.matched << " matched cells, " << coverage.unknown << " unknown, " << coverage.conflicts
+              << " strict conflicts, " << coverage.unique_roads << " lookups by unique keys\n";
     // Every shape came up, and every kind of outcome.
     EXPECT_EQ(shapes.size(), 10u);
-    EXPECT_GT(matched, 10000u);
-    EXPECT_GT(unknown, 1000u);
-    EXPECT_GT(conflicts, 20u);
-    EXPECT_GT(unique_roads, 10u);
+    EXPECT_GT(coverage.matched, 10000u);
+    EXPECT_GT(coverage.unknown, 1000u);
+    EXPECT_GT(coverage.conflicts, 20u);
+    EXPECT_GT(coverage.unique_roads, 10u);
+}
+
+// Base tables past the size from which the pass for unique lookup keys splits the base positions
+// into chunks that run in parallel (65,536 positions, also through a base working set): every
+// summary, working sets on either side, one and several value columns, integer and string keys.
+// SQLite, one thread, 16 threads and the grouped road all agree. In two cases the unknown base
+// keys lie only in the last rows, so that the columns' unknown flag must come from a later chunk.
+TEST(LookupOracle, LargeBaseTablesTakeTheChunkedPassForUniqueKeys) {
+    constexpr std::uint32_t CHUNKED_FROM = 65536;
+    constexpr std::uint32_t LATE_ROWS = 1000;
+    struct Shape {
+        bool string_key;
+        LookupSummary summary;
+        bool base_ws, lookup_ws, several_values;
+        bool late_unknowns = false;
+    };
+    // Each key kind meets every summary and every pairing of working sets but one.
+    const Shape shapes[] = {
+        {false, LookupSummary::last, false, false, false, true}, {false, LookupSummary::first, false, true, true},
+        {false, LookupSummary::strict, true, true, true},        {true, LookupSummary::last, true, false, false},
+        {true, LookupSummary::strict, false, true, true, true},  {true, LookupSummary::first, true, true, false},
+    };
+    Generator g{std::mt19937_64(20240612)};
+    Coverage coverage;
+    auto make_case = [&g](const Shape &shape) {
+        Case c;
+        c.shape = shape.string_key ? "one string key" : "one integer key";
+        // Just past the chunked size; with a working set of about 60% of the rows, still past it.
+        c.base_rows = static_cast<std::uint32_t>(shape.base_ws ? g.between(112000, 116000) : g.between(65536, 69000));
+        c.lookup_rows = 60;
+        if (shape.string_key)
+            add_exact_key(c, g, g.string_kind(), g.string_kind(), false, true);
+        else
+            add_exact_key(c, g, g.int_kind(), g.int_kind(), false, true);
+        if (shape.late_unknowns) {
+            Column &keys = c.base_exact.front();
+            keys.unknowns = true;
+            for (std::uint32_t r = 0; r < c.base_rows; ++r) {
+                if (r + LATE_ROWS >= c.base_rows)
+                    keys.values[r] = r % 50 == 0 ? Value{Value::U} : keys.values[r];
+                else
+                    while (keys.values[r].state == Value::U) keys.values[r] = g.value(keys);
+            }
+        }
+        add_value_columns(c, g);
+        c.selected = {0, 1, 2, 3, 4};
+        std::shuffle(c.selected.begin(), c.selected.end(), g.rng);
+        c.selected.resize(shape.several_values ? static_cast<std::size_t>(g.between(2, 5)) : 1);
+        if (shape.base_ws) c.base_ws = g.working_set(c.base_rows, false);
+        if (shape.lookup_ws) c.lookup_ws = g.working_set(c.lookup_rows, false);
+        c.summary = shape.summary;
+        return c;
+    };
+    auto lookup_positions = [](const Case &c) { return c.lookup_ws ? c.lookup_ws->size() : c.lookup_rows; };
+    for (const Shape &shape : shapes) {
+        // A string table of few texts leaves few unique keys: drawn again until a handful remain.
+        Case c = make_case(shape);
+        while (lookup_positions(c) < 4) c = make_case(shape);
+        const std::string what = describe(c);
+        ASSERT_GE(c.base_ws ? c.base_ws->size() : c.base_rows, CHUNKED_FROM) << what;
+        EXPECT_TRUE(check_case(c, what, coverage)) << what << ": not the pass for unique keys";
+        if (HasFailure()) break;
+    }
+    // Most base rows find their lookup row; some read unknown.
+    EXPECT_GT(coverage.matched, 200000u);
+    EXPECT_GT(coverage.unknown, 1000u);
+    EXPECT_EQ(coverage.conflicts, 0u);
 }
 
 } // namespace

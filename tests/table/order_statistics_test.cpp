@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -175,6 +176,103 @@ TEST(ModeRow, FixedCases) {
     // Minus zero and zero are one value.
     const std::vector<double> zeros = {1.5, -0.0, 0.0};
     EXPECT_EQ(mode_row(zeros.data(), DBL, 3, nullptr, 3, threads16()), 1u);
+}
+
+// Longest runs of equal length: the smallest value wins, also where the value is one of the
+// two highest of an unsigned width (codes that orderings with reserved codes put below 0).
+TEST(ModeRow, TopUnsignedValuesOrderAsNumbers) {
+    const std::vector<std::uint8_t> u8 = {255, 255, 1, 1, 254, 254};
+    EXPECT_EQ(mode_row(u8.data(), U8, 6, nullptr, 6, threads16()), 2u);
+    const std::vector<std::uint16_t> u16 = {65535, 0, 65535, 0};
+    EXPECT_EQ(mode_row(u16.data(), U16, 4, nullptr, 4, threads16()), 1u);
+    const std::vector<std::uint32_t> u32 = {0xFFFFFFFEu, 0xFFFFFFFEu, 7, 0xFFFFFFFFu, 7, 0xFFFFFFFFu};
+    EXPECT_EQ(mode_row(u32.data(), U32, 6, nullptr, 6, threads16()), 2u);
+    // A longer run of a top value still wins.
+    const std::vector<std::uint8_t> top = {1, 255, 1, 255, 255};
+    EXPECT_EQ(mode_row(top.data(), U8, 5, nullptr, 5, threads16()), 1u);
+}
+
+namespace {
+
+// The mode by counting: the first listed row of the most frequent value, the smallest such
+// value on a tie (minus zero counted as zero); NO_ROW when no value occurs twice.
+template <class T>
+std::uint32_t counted_mode(const std::vector<T> &cells, const std::vector<std::uint32_t> &rows) {
+    std::map<T, std::pair<std::uint32_t, std::uint32_t>> seen; // value: count, first row
+    for (std::uint32_t row : rows) {
+        T v = cells[row];
+        if constexpr (std::is_floating_point_v<T>) {
+            if (v == 0) v = 0;
+        }
+        auto [it, added] = seen.try_emplace(v, 0, row);
+        ++it->second.first;
+    }
+    std::uint32_t best_count = 1, best_row = NO_ROW;
+    for (const auto &[value, entry] : seen) {
+        if (entry.first > best_count) {
+            best_count = entry.first;
+            best_row = entry.second;
+        }
+    }
+    return best_row;
+}
+
+Env &forced(SortMethod method) {
+    static Env pigeonhole, quicksort;
+    Env &env = method == SortMethod::PIGEONHOLE ? pigeonhole : quicksort;
+    env.forced_sort_method = method;
+    return env;
+}
+
+template <class T>
+void expect_mode_on_every_path(const char *what, const ColumnType &type, const std::vector<T> &cells,
+                               const std::vector<std::uint32_t> &rows) {
+    SCOPED_TRACE(what);
+    const std::uint32_t expected = counted_mode(cells, rows);
+    for (const Env *env : {&threads16(), &thread1(), &forced(SortMethod::QUICKSORT), &forced(SortMethod::PIGEONHOLE)})
+        EXPECT_EQ(mode_row(cells.data(), type, static_cast<std::uint32_t>(cells.size()), rows.data(),
+                           static_cast<std::uint32_t>(rows.size()), *env),
+                  expected);
+}
+
+} // namespace
+
+// Columns long enough for the parallel arrangement, through shuffled row lists with repeated
+// rows, on the quicksort and the pigeonhole arrangements alike.
+TEST(ModeRow, EveryArrangementAgreesWithCounting) {
+    std::mt19937_64 rng(4242);
+    const std::uint32_t n = 256 * 160;
+    std::vector<std::uint32_t> all(n), listed;
+    std::iota(all.begin(), all.end(), 0u);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (rng() % 4) listed.push_back(i);
+    std::shuffle(listed.begin(), listed.end(), rng);
+    for (std::uint32_t i = 0; i < 50; ++i) listed.push_back(listed[i]);
+
+    // Every u8 value equally often over all rows: the smallest value (0) wins, not 254 or 255.
+    std::vector<std::uint8_t> u8(n);
+    for (std::uint32_t i = 0; i < n; ++i) u8[i] = static_cast<std::uint8_t>(i % 256);
+    std::shuffle(u8.begin(), u8.end(), rng);
+    expect_mode_on_every_path("u8 even", U8, u8, all);
+    expect_mode_on_every_path("u8 even, listed", U8, u8, listed);
+    std::vector<std::uint16_t> u16(n);
+    for (std::uint16_t &v : u16) v = static_cast<std::uint16_t>(65535 - rng() % 300);
+    expect_mode_on_every_path("u16 top", U16, u16, all);
+    expect_mode_on_every_path("u16 top, listed", U16, u16, listed);
+    std::vector<std::int16_t> i16(n);
+    for (std::int16_t &v : i16) v = static_cast<std::int16_t>(-32768 + static_cast<int>(rng() % 200));
+    expect_mode_on_every_path("i16 bottom", I16, i16, all);
+    expect_mode_on_every_path("i16 bottom, listed", I16, i16, listed);
+    std::vector<std::int32_t> i32(n);
+    for (std::int32_t &v : i32) v = static_cast<std::int32_t>(rng() % 5000) * 400000 - 1000000000;
+    expect_mode_on_every_path("i32 wide", I32, i32, listed);
+    std::vector<double> dbl(n);
+    for (double &v : dbl) {
+        const int k = static_cast<int>(rng() % 41) - 20;
+        v = k == 0 ? (rng() % 2 ? -0.0 : 0.0) : k / 4.0;
+    }
+    expect_mode_on_every_path("double with zeros", DBL, dbl, all);
+    expect_mode_on_every_path("double with zeros, listed", DBL, dbl, listed);
 }
 
 TEST(CountUniqueValues, FixedCases) {

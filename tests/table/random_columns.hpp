@@ -153,9 +153,9 @@ struct Generator {
         return c;
     }
 
-    // A random subset of the rows 0 .. n - 1 in random order, or none.
-    std::optional<std::vector<std::uint32_t>> working_set(std::uint32_t n) {
-        if (chance(0.5)) return std::nullopt;
+    // A random subset of the rows 0 .. n - 1 in random order, or (when `may_be_none`) none.
+    std::optional<std::vector<std::uint32_t>> working_set(std::uint32_t n, bool may_be_none = true) {
+        if (may_be_none && chance(0.5)) return std::nullopt;
         std::vector<std::uint32_t> rows;
         for (std::uint32_t r = 0; r < n; ++r)
             if (chance(0.6)) rows.push_back(r);

@@ -7,6 +7,7 @@
 #include "expression_semantics/runtime/datetime_text_functions.hpp"
 #include "expression_semantics/runtime/debug_functions.hpp"
 #include "expression_semantics/runtime/parsing_functions.hpp"
+#include "expression_semantics/runtime/string_agg.hpp"
 #include "expression_semantics/runtime/string_functions.hpp"
 #include "expression_semantics/runtime/time_values.hpp"
 
@@ -30,9 +31,9 @@ F entry(CallbackID id) {
 
 // The positions whose run-time functions other parts of the engine provide, and the two table
 // printers: stubs until those land.
-const std::set<int> STUBS = {7,   14,  39,  53,  60,  61,  66,  67,  68,  69,  70,  83,  87,  88,  89,  92,
-                             93,  101, 109, 155, 156, 157, 158, 159, 175, 178, 179, 180, 181, 182, 183, 184,
-                             185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 197, 198, 199};
+const std::set<int> STUBS = {7,   14,  39,  53,  60,  61,  83,  87,  88,  89,  92,  93,  155, 156, 157, 158,
+                             159, 175, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192,
+                             193, 194, 195, 197, 198, 199};
 
 } // namespace
 
@@ -131,7 +132,8 @@ TEST(CallbackTable, StubsKeepAnErrorNamingTheFunction) {
     } catch (const InternalError &error) {
         EXPECT_NE(std::string(error.what()).find("The run-time function log_error is not available"), std::string::npos);
     }
-    EXPECT_TRUE(std::isnan(entry<double (*)(void *)>(CallbackID::hyperloglog_size)(nullptr)));
+    EXPECT_TRUE(std::isnan(
+        entry<double (*)(void *, std::int32_t, std::int32_t, std::int32_t)>(CallbackID::load_side_table_double)(nullptr, 0, 0, 0)));
     EXPECT_THROW(rethrow_runtime_error(), InternalError);
     entry<void (*)(const char *, const void *)>(CallbackID::dump_table)("t", nullptr);
     EXPECT_THROW(rethrow_runtime_error(), InternalError);
@@ -156,7 +158,21 @@ struct TextCase {
     TextFunction call;
     // Whether any text is a valid input (else only null and empty are compared).
     bool any_text = true;
+    // A function whose own rules give a null and an empty input different meanings: what each
+    // gives (else the two must give the same).
+    const char *from_null = nullptr;
+    const char *from_empty = nullptr;
 };
+
+// string_agg_finish over the texts b, a, c with the given delimiters.
+const char *string_agg_abc(const Env *env, StringAllocations *record, const char *delimiter,
+                           const char *final_delimiter) {
+    StringAggAccumulator *accumulator = string_agg_new();
+    for (const char *text : {"b", "a", "c"}) string_agg_add(&env->logger, accumulator, text);
+    const char *joined = string_agg_finish(env, accumulator, record, delimiter, final_delimiter, 0);
+    string_agg_free(accumulator);
+    return joined;
+}
 
 bool listed(const StringAllocations &record, const char *text) {
     return std::find(record.allocations.begin(), record.allocations.end(), text) != record.allocations.end();
@@ -223,14 +239,27 @@ TEST(RuntimeConventions, TextFunctions) {
          false},
         {"elapsed_time times", [&t](auto r, auto s) { return elapsed_time(&t.env, 0, 0, r, "", s, "", "2:0:0"); },
          false},
+        // The one exception: string_agg's delimiters. A null delimiter is one left out and means
+        // ", " (a null final delimiter means the delimiter), while a given empty delimiter puts
+        // nothing between the texts; the interpreter passes a delimiter left out as null and a
+        // given null delimiter as empty text, so the two must stay apart.
+        {"string_agg_finish delimiter", [&t](auto r, auto s) { return string_agg_abc(&t.env, r, s, " and "); }, true,
+         "a, b and c", "ab and c"},
+        {"string_agg_finish final delimiter", [&t](auto r, auto s) { return string_agg_abc(&t.env, r, "-", s); }, true,
+         "a-b-c", "a-bc"},
     };
     const char *samples[] = {"abc", "a b,c", "bbb", "  x  ", "\xF0\x9F\x98\x80", "a,,b", "Ashcraft", "12:30:05"};
     for (const TextCase &c : cases) {
         StringAllocations record;
-        // A null text and an empty text are one input.
+        // A null text and an empty text are one input, but for the exceptions.
         const std::string from_null = text_of(c.call(&record, nullptr));
         const std::string from_empty = text_of(c.call(&record, ""));
-        EXPECT_EQ(from_null, from_empty) << c.name;
+        if (c.from_null) {
+            EXPECT_EQ(from_null, c.from_null) << c.name;
+            EXPECT_EQ(from_empty, c.from_empty) << c.name;
+        } else {
+            EXPECT_EQ(from_null, from_empty) << c.name;
+        }
         if (!c.any_text) continue;
         for (const char *sample : samples) {
             const std::uint64_t before = record.count;

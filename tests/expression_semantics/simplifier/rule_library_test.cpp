@@ -134,6 +134,15 @@ TEST(RuleLibrary, RewritesOfOneCall) {
         {"count()", "coalesce(sum(1), 0)"},
         {R"(is_in(value("x"), "a"))", R"(value("x") = "a")"},
         {R"(is_in(value("x"), "a", "b"))", "(nothing)"},
+        // Only members that no null equals: x = 0 holds for a null x, is_in(x, 0) does not.
+        {R"(is_in(value("x"), 2))", R"(value("x") = 2)"},
+        {R"(is_in(value("x"), ""))", R"(value("x") = "")"},
+        {R"(is_in(value("x"), true))", R"(value("x") = true)"},
+        {R"(is_in(value("x"), 0))", "(nothing)"},
+        {R"(is_in(value("x"), 0.00))", "(nothing)"},
+        {R"(is_in(value("x"), null))", "(nothing)"},
+        {R"(is_in(value("x"), false))", "(nothing)"},
+        {R"(is_in(value("x"), value("y")))", "(nothing)"},
         {R"(slope(value("y"), value("x")))",
          R"(sum((value("x") - average(value("x"))) * (value("y") - average(value("y")))) / )"
          R"(sum((value("x") - average(value("x"))) * (value("x") - average(value("x")))))"},

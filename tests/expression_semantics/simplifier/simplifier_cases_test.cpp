@@ -265,9 +265,26 @@ TEST(SimplifierCases, SwitchRewrite) {
         {R"(switch(value("i"), 1, "z", 2, "b", "z"))", R"(if(value("i") = 2, "b", "z"))"},
         // A pair whose value is the default stays where a later key could match the same subject.
         {R"(switch(value("i"), 1, "z", 1.000, "b", "z"))", R"(if(value("i") = 1, "z", if(value("i") = 1.000, "b", "z")))"},
+        // A null meets only a null in a switch, where "=" takes a null number for 0 and a null
+        // boolean for false: notnull() tests keep such keys from meeting a null subject.
         {R"(switch(value("i"), 1, "z", value("f"), "b", "z"))",
-         R"(if(value("i") = 1, "z", if(value("i") = value("f"), "b", "z")))"},
+         R"(if(value("i") = 1, "z", if(if(notnull(value("i")), notnull(value("f")) and value("i") = value("f"), not notnull(value("f"))), "b", "z")))"},
         {R"(switch(value("i"), 1, "b", 2, "z", "z"))", R"(if(value("i") = 1, "b", "z"))"},
+        {R"(switch(value("i"), 0, "zero", 1, "one", "other"))",
+         R"(if(notnull(value("i")) and value("i") = 0, "zero", if(value("i") = 1, "one", "other")))"},
+        {R"(switch(value("r"), 0.0, "zero", "other"))", R"(if(notnull(value("r")) and value("r") = 0.00, "zero", "other"))"},
+        {R"(switch(value("b"), false, "no", true, "yes", "other"))",
+         R"(if(notnull(value("b")) and value("b") = false, "no", if(value("b") = true, "yes", "other")))"},
+        {R"(switch(value("i"), null, "none", 1, "one", "other"))", R"(if(not notnull(value("i")), "none", if(value("i") = 1, "one", "other")))"},
+        {R"(switch(0, value("i"), "same", "other"))", R"(if(notnull(value("i")) and 0 = value("i"), "same", "other"))"},
+        {R"(switch(null, value("i"), "same", 0, "zero", "other"))", R"(if(not notnull(value("i")), "same", "other"))"},
+        {R"(switch(null, 0, "zero", "other"))", R"("other")"},
+        {R"(switch(null, "", "empty", "other"))", R"("empty")"},
+        // Texts and dates compare a null as the switch does: "=" alone.
+        {R"(switch(value("d"), value("d"), 1, 0))", R"(if(value("d") = value("d"), 1, 0))"},
+        {R"(switch(value("s"), value("t"), 1, 0))", R"(if(value("s") = value("t"), 1, 0))"},
+        // One test stays, so that an unknown subject gives an unknown value.
+        {R"(switch(value("i"), 1, "z", 2, "z", "z"))", R"(if(value("i") = 1, "z", "z"))"},
         {R"(switch(value("i"), 1, 2, 3, 4))", "error: t.calc:1:1: switch() takes an even number of arguments"},
     };
     run(cases, env);

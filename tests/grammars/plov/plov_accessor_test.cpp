@@ -151,6 +151,12 @@ TEST(PlovAccessors, InputsAndTheirColumns) {
     EXPECT_EQ(strings, "x;2024;");
     EXPECT_EQ(error_text([] { DatagenInput::from_tag(SDLTag("datagen-input"))->count(); }),
               "[internal error] Assertion failed: count != nullptr");
+    // A word generator of this grammar reads its lengths by the rules of every word generator.
+    SDLDocument words = parse("word\nword min-length=4 max-length=8\nword length=2\n");
+    EXPECT_EQ(DatagenWord::from_tag(words.tags()[0])->length_range(), (WordLengthRange{3, 10}));
+    EXPECT_EQ(DatagenWord::from_tag(words.tags()[1])->length_range(), (WordLengthRange{4, 8}));
+    EXPECT_EQ(error_text([&] { DatagenWord::from_tag(words.tags()[2])->length_range(); }),
+              "t.sdl:3: Invalid input: length (2) is less than 3");
 
     std::unique_ptr<Input> osprel_input = Input::from_tag(document.tags()[2]);
     auto &referenced = static_cast<const OsprelInput &>(*osprel_input);

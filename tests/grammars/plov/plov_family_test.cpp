@@ -241,9 +241,18 @@ TEST(PlovKinds, BuiltRowsMakeObjectsOfTheirKind) {
     EXPECT_EQ(BreaksColumnLevel::from_tag(small.tags()[3])->kind(), 4u);
     EXPECT_EQ(OsprelFile::from_tag(small.tags()[4])->kind(), OsprelKind::osprel_file);
     EXPECT_EQ(InlineOsprel::from_tag(small.tags()[4])->kind(), OsprelKind::inline_osprel);
-    const std::vector<std::string> generators = DatagenGenerator::keywords();
-    for (std::size_t i = 0; i < generators.size(); ++i)
-        EXPECT_EQ(DatagenGenerator::from_tag(SDLTag(generators[i]))->kind(), i + 1) << generators[i];
+    // The thirteen generators and their kinds, written out.
+    const std::vector<std::pair<std::string, std::uint32_t>> generators = {
+        {"city", 1},       {"date", 2},  {"datetime", 3}, {"double", 4},    {"first-name", 5},
+        {"fixed100", 6},   {"integer", 7}, {"last-name", 8}, {"name", 9},   {"sequence", 10},
+        {"state", 11},     {"string", 12}, {"word", 13},
+    };
+    std::vector<std::string> keywords;
+    for (const auto &[keyword, kind] : generators) {
+        EXPECT_EQ(DatagenGenerator::from_tag(SDLTag(keyword))->kind(), kind) << keyword;
+        keywords.push_back(keyword);
+    }
+    EXPECT_EQ(DatagenGenerator::keywords(), keywords);
 }
 
 TEST(PlovKinds, VisitDispatchesOnTheConcreteClass) {

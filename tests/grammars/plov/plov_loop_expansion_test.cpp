@@ -170,12 +170,18 @@ TEST(CalcLoops, ForFileOverridesAnOuterParameter) {
 
 TEST(CalcLoops, ForFilePathOutsideTheProjectIsRefused) {
     FakeLoader loader;
-    for (const std::string path : {"../../outside.txt", "/etc/passwd", "$(up)/x.txt"}) {
+    const fs::path plans = loader.services.directory;
+    // The message quotes the substituted path as joined to the document's directory.
+    const std::vector<std::pair<std::string, fs::path>> rows = {
+        {"../../outside.txt", plans / "../../outside.txt"},
+        {"/etc/passwd", "/etc/passwd"},
+        {"$(up)/x.txt", plans / "../../x.txt"},
+    };
+    for (const auto &[path, quoted] : rows) {
         SCOPED_TRACE(path);
-        const std::string error = loader.load_error("for-file \"" + path + "\" \"a\" {\n  calc \"x\"\n}\n",
-                                                    context_with({{"up", "../.."}}));
-        EXPECT_NE(error.find("lies outside the project directory"), std::string::npos) << error;
-        EXPECT_EQ(error.rfind("t.sdl:1:10: Path \"", 0), 0u) << error;
+        EXPECT_EQ(loader.load_error("for-file \"" + path + "\" \"a\" {\n  calc \"x\"\n}\n",
+                                    context_with({{"up", "../.."}})),
+                  "t.sdl:1:10: Path \"" + quoted.string() + "\" lies outside the project directory");
     }
     EXPECT_TRUE(loader.recorded.empty());
     EXPECT_TRUE(loader.opened.empty());

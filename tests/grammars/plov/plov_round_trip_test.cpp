@@ -642,7 +642,9 @@ const std::vector<Place> &census() {
 // themselves (TagClass<X, ...>, NamedFileOption<X>, ...; not the families, nor class templates)
 // and the classes of the range and variation tables.
 std::set<std::string> declared_classes() {
-    const std::regex derived(R"(^class (\w+)\s*:\s*public (\w+)<(\w+)\b)");
+    // A class is one whose base list names it as a template argument (the curiously recurring
+    // form, possibly inside a mixin around its base); a family's base is TagFamily<itself>.
+    const std::regex derived(R"(^class (\w+)\s*:\s*public ([^{]*))");
     const std::regex table_row(R"(^\s*X\(\d+, \w+, (\w+),)");
     std::set<std::string> ret;
     for (const auto &entry : std::filesystem::directory_iterator(std::string(VANTREL_SOURCE_DIR) + "/grammars/plov")) {
@@ -652,10 +654,13 @@ std::set<std::string> declared_classes() {
         std::string previous;
         for (; std::getline(in, line); previous = line) {
             std::smatch match;
-            if (std::regex_search(line, match, derived) && match[1] == match[3] && match[2] != "TagFamily" &&
-                previous.rfind("template", 0) != 0)
-                ret.insert(match[1]);
-            else if (std::regex_search(line, match, table_row))
+            if (std::regex_search(line, match, derived) && previous.rfind("template", 0) != 0) {
+                const std::string name = match[1];
+                const std::string bases = match[2];
+                const std::regex names_itself("<" + name + "\\s*[>,]");
+                if (std::regex_search(bases, names_itself) && bases.find("TagFamily<" + name) == std::string::npos)
+                    ret.insert(name);
+            } else if (std::regex_search(line, match, table_row))
                 ret.insert(match[1]);
         }
     }

@@ -104,6 +104,26 @@ TEST(PlovSecrets, TwoPasswordsGiveTwoKeyTexts) {
               with_secrets_replaced(second.tags()[0], masked_secret).to_string(0, true));
 }
 
+// Comments are left out of the copy (a credential may stand in one), and an item whose tag stands
+// under a parent the grammar does not read it from is masked all the same.
+TEST(PlovSecrets, CommentsAndMisplacedItemsDoNotSurvive) {
+    SDLDocument document = parse("# old password: hunter2\n"
+                                 "odbc-input {\n"
+                                 "  dsn \"warehouse\"\n"
+                                 "  column \"c\" {\n"
+                                 "    connect-string \"stray-secret\"\n"
+                                 "  }\n"
+                                 "  # trailing: hunter3\n"
+                                 "}\n");
+    EXPECT_EQ(with_secrets_replaced(document.tags()[0], masked_secret).to_string(0, false),
+              "odbc-input {\n"
+              "  dsn \"warehouse\"\n"
+              "  column \"c\" {\n"
+              "    connect-string \"***\"\n"
+              "  }\n"
+              "}\n");
+}
+
 // The readers' copy of an SQL input: query and connection texts by the SQL rules, connection
 // file and query file inside the project, the rest by plain substitution; nested SQL inputs alike.
 TEST(PlovSqlSubstitution, QueriesConnectionsAndPaths) {

@@ -247,6 +247,10 @@ TEST(PlovWindowBuilders, CreateAndAddDimension) {
     three->add_window_operation(WindowSort::create());
     three->add_dimension("new");
     EXPECT_EQ(child_names(three->sdl()), "column:c,dimension:d,dimension:new,sort");
+    std::unique_ptr<SummaryWindow> calc_dimension_sort =
+        SummaryWindow::from_tag(tag_of("window {\n  calc \"c\"\n  dimension \"d\"\n  sort\n}\n"));
+    calc_dimension_sort->add_dimension("new");
+    EXPECT_EQ(child_names(calc_dimension_sort->sdl()), "calc:c,dimension:d,dimension:new,sort");
     // ... or at the end without one.
     SDLTag calc_sort = tag_of("window {\n  calc \"c\"\n  sort\n}\n");
     std::unique_ptr<SummaryWindow> two = SummaryWindow::from_tag(SDLTag(calc_sort));

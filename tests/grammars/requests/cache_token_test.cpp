@@ -72,8 +72,8 @@ TEST(CacheToken, RoundTripAsTheFreshnessRecordBuildsIt) {
     ASSERT_EQ(document.tags().size(), 1u);
     std::unique_ptr<Token> read = Token::from_tag(SDLTag(document.tags()[0]));
     EXPECT_TRUE(read->owned());
-    EXPECT_TRUE(read->try_validate(TagLogger(nullptr, nullptr)));
-    EXPECT_NO_THROW(read->validate(nullptr));
+    // Valid with no report at all: a warning would fail here too (the throwing form included).
+    grammar_test::expect_validation(*read, true, {});
     EXPECT_EQ(read->sdl().origin().to_string(), "freshness token:1");
     EXPECT_EQ(read->to_string(), text);
     EXPECT_EQ(read->today(), 60310);
