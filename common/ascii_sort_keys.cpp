@@ -132,7 +132,7 @@ std::vector<std::string> check_texts() {
         texts.push_back(zeros);
         texts.push_back("x" + zeros + "y");
         std::string inner = run;
-        if (length > 254) std::fill(inner.begin() + 250, inner.begin() + 260, '0');
+        if (length > 254) std::fill(inner.begin() + 250, inner.begin() + std::min<std::size_t>(length, 260), '0');
         texts.push_back(inner);
     }
     for (std::size_t length : {1u, 2u, 32u, 33u, 34u, 66u, 96u, 97u, 98u, 194u, 300u, 1000u}) {

@@ -41,7 +41,8 @@ std::uint64_t word_at(const std::uint8_t *key, std::size_t depth) {
     const std::uint8_t *at = key + depth;
     for (int k = 0; k < 8; ++k) {
         const std::uint8_t byte = at[k];
-        if (byte == 0) return word << (8 * (8 - k));
+        // A word that starts at the NUL is all padding (a shift by 64 bits would be undefined).
+        if (byte == 0) return k == 0 ? 0 : word << (8 * (8 - k));
         word = (word << 8) | byte;
     }
     return word;
