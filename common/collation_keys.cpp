@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -108,9 +109,21 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, Ke
         block.data = grown;
     };
     std::string ascii_text;
-    for (std::uint32_t i = first; i < end; ++i) {
-        if (!selected(i)) continue;
+    // Texts often lie scattered in memory: each is asked for and fetched this many texts ahead of
+    // its key, and kept in a ring until then.
+    constexpr std::uint32_t AHEAD = 16;
+    std::array<const char *, AHEAD> ahead{};
+    auto fetch = [&](std::uint32_t i) {
+        if (i >= end || !selected(i)) return;
         const char *t = text(i);
+        __builtin_prefetch(t);
+        ahead[i % AHEAD] = t;
+    };
+    for (std::uint32_t i = first; i < end && i < first + AHEAD; ++i) fetch(i);
+    for (std::uint32_t i = first; i < end; ++i) {
+        const char *t = ahead[i % AHEAD];
+        fetch(i + AHEAD); // into the slot just read
+        if (!selected(i)) continue;
         const std::size_t length = std::strlen(t);
         const char *p = prefix ? prefix(i) : nullptr;
         if (ascii) {

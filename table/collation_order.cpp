@@ -35,6 +35,7 @@ struct KeyWord {
 
 constexpr std::size_t SMALL_RUN = 32;
 constexpr std::size_t PARALLEL_RUN = 50000;
+constexpr std::ptrdiff_t KEYS_AHEAD = 16;
 
 std::uint64_t word_at(const std::uint8_t *key, std::size_t depth) {
     std::uint64_t word = 0;
@@ -104,8 +105,14 @@ public:
 
 private:
     void _load(KeyWord *first, KeyWord *last, std::size_t depth) const {
+        // Positions are in sorted order, so their keys lie scattered: each key is fetched ahead of
+        // its word (its pointer twice as far ahead).
         auto fill = [&](KeyWord *a, KeyWord *b) {
-            for (KeyWord *k = a; k != b; ++k) k->word = word_at(_keys[k->index], depth);
+            for (KeyWord *k = a; k != b; ++k) {
+                if (b - k > 2 * KEYS_AHEAD) __builtin_prefetch(&_keys[k[2 * KEYS_AHEAD].index]);
+                if (b - k > KEYS_AHEAD) __builtin_prefetch(_keys[k[KEYS_AHEAD].index] + depth);
+                k->word = word_at(_keys[k->index], depth);
+            }
         };
         if (_parallel && last - first >= static_cast<std::ptrdiff_t>(PARALLEL_RUN))
             oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<KeyWord *>(first, last, 4096),
@@ -191,7 +198,11 @@ struct StoredHash {
 };
 using Interner = boost::unordered_flat_map<HashedText, std::uint32_t, StoredHash>;
 
-constexpr std::uint32_t PARALLEL_DISTINCT_ROWS = 200000;
+// From this many rows on, texts are hashed and grouped (on one thread too: each group's set stays
+// small enough for the caches, and the list's order does not depend on the number of threads).
+constexpr std::uint32_t GROUPED_DISTINCT_ROWS = 200000;
+// Texts are read this many rows ahead of their hashing, so that reading them does not wait on memory.
+constexpr std::uint32_t TEXTS_AHEAD = 16;
 // Fixed, so that the list comes out in the same order whatever the number of threads.
 constexpr std::uint32_t GROUPS = 64;
 
@@ -200,7 +211,7 @@ constexpr std::uint32_t GROUPS = 64;
 DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(std::uint32_t)> &text, const Env &env) {
     DistinctTexts result;
     result.ids.assign(n, NULL_STRING_INDEX);
-    if (n < PARALLEL_DISTINCT_ROWS || max_thread_count(env) == 1) {
+    if (n < GROUPED_DISTINCT_ROWS) {
         Interner interner;
         for (std::uint32_t i = 0; i < n; ++i) {
             const char *t = text(i);
@@ -224,8 +235,10 @@ DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(s
     parallel_for_rows(n, env, [&](std::uint64_t chunk, std::uint32_t first, std::uint32_t count) {
         VANTREL_ASSERT(chunk < chunks);
         std::array<std::uint32_t, GROUPS> &counted = counts[chunk];
-        for (std::uint32_t i = first; i < first + count; ++i) {
-            pointers[i] = text(i);
+        const std::uint32_t end = first + count;
+        for (std::uint32_t i = first; i < end; ++i) pointers[i] = text(i);
+        for (std::uint32_t i = first; i < end; ++i) {
+            if (i + TEXTS_AHEAD < end && pointers[i + TEXTS_AHEAD]) __builtin_prefetch(pointers[i + TEXTS_AHEAD]);
             if (pointers[i]) {
                 hashes[i] = std::hash<std::string_view>()(std::string_view(pointers[i]));
                 ++counted[group_of(i)];
@@ -274,6 +287,13 @@ DistinctTexts distinct_texts(std::uint32_t n, const std::function<const char *(s
             FirstRows first_rows(end - begin, RowHash{hashes.data()}, RowEqual{pointers.data(), hashes.data()});
             std::vector<const char *> &texts = group_texts[g];
             for (std::uint64_t m = begin; m < end; ++m) {
+                // A row's hash and pointer are fetched ahead, then its text (compared with the
+                // first row's when the hashes are equal).
+                if (m + 2 * TEXTS_AHEAD < end) {
+                    __builtin_prefetch(&hashes[members[m + 2 * TEXTS_AHEAD]]);
+                    __builtin_prefetch(&pointers[members[m + 2 * TEXTS_AHEAD]]);
+                }
+                if (m + TEXTS_AHEAD < end) __builtin_prefetch(pointers[members[m + TEXTS_AHEAD]]);
                 const std::uint32_t i = members[m];
                 auto [it, inserted] = first_rows.insert(i);
                 if (inserted) {
@@ -309,8 +329,13 @@ RawStringTable ordered_string_table(const std::vector<const char *> &texts, cons
     // The table owns the array and every copy made so far, and frees them if a copy fails.
     RawStringTable table(std::move(locale), n, StringOwnership::Owned, StringOrdering::natural, strings, nullptr);
     // Many copies are made on all cores; each goes to its own slot.
+    // The texts are copied in collation order, so they are read from scattered places: each is
+    // fetched ahead of its copy (its pointer twice as far ahead).
     parallel_for_rows(n, env, [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
-        for (std::uint32_t p = first; p < first + count; ++p) {
+        const std::uint32_t end = first + count;
+        for (std::uint32_t p = first; p < end; ++p) {
+            if (p + 2 * TEXTS_AHEAD < end) __builtin_prefetch(&texts[order[p + 2 * TEXTS_AHEAD]]);
+            if (p + TEXTS_AHEAD < end) __builtin_prefetch(texts[order[p + TEXTS_AHEAD]]);
             strings[p] = ::strdup(texts[order[p]]);
             if (!strings[p]) throw std::bad_alloc();
         }

@@ -402,8 +402,16 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
     // The distinct non-empty texts, found by hashing; compared as C strings. An empty text is null.
     const Env env;
     const auto rows = boost::numeric_cast<std::uint32_t>(texts.size());
+    // The texts are asked for in row order; each is fetched a few rows ahead, as reading its
+    // first byte would otherwise wait on memory row after row.
+    constexpr std::uint32_t AHEAD = 16;
     DistinctTexts distinct = distinct_texts(
-        rows, [&](std::uint32_t i) { return texts[i][0] == '\0' ? nullptr : texts[i].c_str(); }, env);
+        rows,
+        [&](std::uint32_t i) {
+            if (i + AHEAD < rows) __builtin_prefetch(texts[i + AHEAD].data());
+            return texts[i][0] == '\0' ? nullptr : texts[i].c_str();
+        },
+        env);
     const std::vector<std::uint32_t> &cell_ids = distinct.ids;
     const std::vector<const char *> &string_set = distinct.texts;
     VANTREL_ASSERT(string_set.size() < std::numeric_limits<StringIndex>::max());

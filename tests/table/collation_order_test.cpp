@@ -142,7 +142,9 @@ TEST(DistinctTexts, ParallelGroupingGivesTheOneThreadResult) {
             ASSERT_LT(many.ids[i], many.texts.size());
             ASSERT_STREQ(many.texts[many.ids[i]], rows[i]);
         }
-        EXPECT_EQ(seen.size(), one.texts.size());
+        // Grouped on one thread too: the same list in the same order, the same ids.
+        EXPECT_EQ(one.texts, many.texts);
+        EXPECT_EQ(one.ids, many.ids);
         // The same list in the same order on another run with all threads.
         const DistinctTexts again = distinct_texts(n, text, parallel);
         EXPECT_EQ(again.texts, many.texts);
