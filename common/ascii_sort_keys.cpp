@@ -1,5 +1,7 @@
 #include "common/ascii_sort_keys.hpp"
 
+#include "common/unicode.hpp"
+
 #include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
 
@@ -83,11 +85,15 @@ std::vector<std::uint64_t> collation_elements(const UCollator *collator, const s
     return result;
 }
 
-std::u16string widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+// The UTF-8 text of a character below U+0100.
+std::string utf8_of(int c) {
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+}
 
-// ICU's key of an ASCII text, without its NUL.
+// ICU's key of a UTF-8 text, without its NUL.
 std::string icu_key(const UCollator *collator, std::string_view text) {
-    const std::u16string wide = widen(text);
+    const std::u16string wide = utf8_to_utf16(text);
     std::string key(64, '\0');
     for (;;) {
         const std::int32_t length =
@@ -149,6 +155,27 @@ std::vector<std::string> check_texts() {
     for (int i = 0; i < 4000; ++i) {
         std::string text(random() % 40, ' ');
         for (char &c : text) c = alphabet[random() % alphabet.size()];
+        texts.push_back(std::move(text));
+    }
+    // Characters U+0080 .. U+00FF: alone, doubled, after and before every ASCII character and
+    // each other one, in runs, and in random texts mixed with ASCII letters and digits.
+    for (int a = 0x80; a < 0x100; ++a) {
+        const std::string first = utf8_of(a);
+        texts.push_back(first);
+        texts.push_back(first + first);
+        texts.push_back(std::string(40, 'a') + first + "a");
+        texts.push_back(first + std::string(40, 'a'));
+        for (int b = 1; b < 0x100; ++b) {
+            texts.push_back(first + utf8_of(b));
+            if (b < 0x80) texts.push_back(utf8_of(b) + first);
+        }
+    }
+    std::vector<int> mixed;
+    for (int c = 0x80; c < 0x100; ++c) mixed.push_back(c);
+    for (const char *c = "aAeEoOuUsSyY019 -.'"; *c; ++c) mixed.push_back(static_cast<unsigned char>(*c));
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        for (std::uint32_t k = random() % 30; k > 0; --k) text += utf8_of(mixed[random() % mixed.size()]);
         texts.push_back(std::move(text));
     }
     return texts;
@@ -351,17 +378,15 @@ std::size_t AsciiSortKeys::write_key(std::string_view text, std::uint8_t *out) c
     KeyWriter writer{*this, out, secondaries, tertiaries};
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (_numeric && is_digit(c)) {
+        if (_numeric && is_digit(static_cast<unsigned char>(text[i]))) {
             std::size_t end = i + 1;
             while (end < n && is_digit(static_cast<unsigned char>(text[end]))) ++end;
             writer.append_number(text.data() + i, end - i);
             i = end;
             continue;
         }
-        const Weights &weights = _weights[c];
+        const Weights &weights = _weights[_character_at(text, i)];
         for (int k = 0; k < weights.count; ++k) writer.append(weights.ces[k]);
-        ++i;
     }
     // The end of the text compares lower than any weight on the lower levels.
     writer.flush_secondaries(true);
@@ -402,7 +427,7 @@ std::unique_ptr<AsciiSortKeys> AsciiSortKeys::for_collator(const UCollator *coll
     std::unique_ptr<AsciiSortKeys> table(new AsciiSortKeys);
     table->_numeric = numeric;
     table->_case_first = case_first;
-    for (int c = 1; c < 128; ++c) {
+    for (int c = 1; c < 0x100; ++c) {
         bool ok = false;
         const std::vector<std::uint64_t> ces = collation_elements(plain.get(), std::u16string(1, char16_t(c)), ok);
         if (!ok || ces.size() > MAX_CES) continue;
@@ -416,8 +441,10 @@ std::unique_ptr<AsciiSortKeys> AsciiSortKeys::for_collator(const UCollator *coll
         table->_covered[c] = well_formed;
     }
 
-    // A contraction of ASCII characters alone changes the elements of texts holding it: its
-    // characters are left to ICU.
+    // A contraction of characters below U+0100 alone changes the elements of texts holding it:
+    // its characters are left to ICU. A text can hold the contraction only if it holds all of its
+    // characters, so where it has characters beyond ASCII only those are left to ICU (the root's
+    // "l" and middle dot leaves "l" to the table).
     struct SetCloser {
         void operator()(USet *set) const { uset_close(set); }
     };
@@ -432,9 +459,11 @@ std::unique_ptr<AsciiSortKeys> AsciiSortKeys::for_collator(const UCollator *coll
         const std::int32_t length = uset_getItem(contractions.get(), i, &start, &end, string, 64, &status);
         if (U_FAILURE(status)) return nullptr;
         if (length == 0) continue; // a range of single code points: not a contraction
-        const bool ascii = std::all_of(string, string + std::min<std::int32_t>(length, 64), [](UChar u) { return u < 0x80; });
-        if (length > 64 || !ascii) continue;
-        for (std::int32_t k = 0; k < length; ++k) table->_covered[string[k]] = false;
+        const bool small = std::all_of(string, string + std::min<std::int32_t>(length, 64), [](UChar u) { return u < 0x100; });
+        if (length > 64 || !small) continue;
+        const bool any_beyond_ascii = std::any_of(string, string + length, [](UChar u) { return u >= 0x80; });
+        for (std::int32_t k = 0; k < length; ++k)
+            if (!any_beyond_ascii || string[k] >= 0x80) table->_covered[string[k]] = false;
     }
 
     // Where script reordering moves a lead byte: the first byte of a character's key. Whether a
@@ -450,15 +479,15 @@ std::unique_ptr<AsciiSortKeys> AsciiSortKeys::for_collator(const UCollator *coll
         known = moved;
         return true;
     };
-    for (int c = 1; c < 128; ++c) {
+    for (int c = 1; c < 0x100; ++c) {
         const Weights &weights = table->_weights[c];
         if (!table->_covered[c] || weights.count != 1 || (weights.ces[0] >> 32) == 0) continue;
         const auto p = static_cast<std::uint32_t>(weights.ces[0] >> 32);
-        if (!lead_bytes(plain.get(), p, std::string(1, static_cast<char>(c)))) return nullptr;
+        if (!lead_bytes(plain.get(), p, utf8_of(c))) return nullptr;
         std::string tail;
         for (int shift = 16; shift >= 0 && static_cast<std::uint8_t>(p >> shift); shift -= 8)
             tail += static_cast<char>(static_cast<std::uint8_t>(p >> shift));
-        const std::string doubled = icu_key(plain.get(), std::string(2, static_cast<char>(c)));
+        const std::string doubled = icu_key(plain.get(), utf8_of(c) + utf8_of(c));
         const std::string primaries = doubled.substr(0, doubled.find(static_cast<char>(LEVEL_SEPARATOR)));
         const std::string lead(1, static_cast<char>(reordered[p >> 24]));
         const int verdict = primaries == lead + tail + tail ? 1 : primaries == lead + tail + lead + tail ? 2 : 3;
@@ -467,7 +496,7 @@ std::unique_ptr<AsciiSortKeys> AsciiSortKeys::for_collator(const UCollator *coll
         known = verdict;
     }
     // Every primary lead byte the table writes must have been seen alone.
-    for (int c = 1; c < 128; ++c) {
+    for (int c = 1; c < 0x100; ++c) {
         const Weights &weights = table->_weights[c];
         for (int k = 0; k < weights.count; ++k) {
             const auto lead = static_cast<std::uint32_t>(weights.ces[k] >> 56);

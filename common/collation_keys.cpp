@@ -42,12 +42,12 @@ std::size_t append_utf16(std::u16string &scratch, std::size_t used, const char *
     return used + static_cast<std::size_t>(written);
 }
 
-// From this many texts on, the keys of plain-ASCII texts are written from the collator's
-// per-character weights; the table is made (and checked against ICU) once per collator.
+// From this many texts on, the keys of texts of ASCII and Latin-1 characters are written from the
+// collator's per-character weights; the table is made (and checked against ICU) once per collator.
 constexpr std::uint32_t ASCII_TABLE_TEXTS = 20000;
 
 // The collator of a locale and ordering, opened once per process (each chunk works on its own
-// clone), with its table for ASCII texts once that is made.
+// clone), with its table for ASCII and Latin-1 texts once that is made.
 struct KeyCollator {
     UCollatorPtr collator;
     std::once_flag ascii_once;
@@ -127,7 +127,7 @@ void key_chunk(std::uint32_t first, std::uint32_t count, std::uint64_t chunk, Ke
         const std::size_t length = std::strlen(t);
         const char *p = prefix ? prefix(i) : nullptr;
         if (ascii) {
-            // Plain-ASCII texts: the key is written from the table, as ICU would write it.
+            // Texts of ASCII and Latin-1 characters: the key is written from the table, as ICU would.
             std::string_view whole(t, length);
             if (p) {
                 ascii_text.assign(p);

@@ -13,9 +13,9 @@ using namespace Vantrel;
 
 namespace {
 
-// ICU's key of a text, with its NUL.
+// ICU's key of a UTF-8 text, with its NUL.
 std::string icu_key(const UCollator *collator, const std::string &text) {
-    const std::u16string wide(text.begin(), text.end());
+    const std::u16string wide = utf8_to_utf16(text);
     const auto *units = reinterpret_cast<const UChar *>(wide.data());
     const auto length = static_cast<std::int32_t>(wide.size());
     std::string key(static_cast<std::size_t>(ucol_getSortKey(collator, units, length, nullptr, 0)), '\0');
@@ -78,6 +78,29 @@ std::vector<std::string> texts_to_check(std::uint32_t seed) {
         for (char &c : text) c = static_cast<char>(1 + random() % 127);
         texts.push_back(std::move(text));
     }
+    // Latin-1 letters, signs and spaces (U+0080 .. U+00FF) among ASCII: accents and umlauts
+    // against their base letters, expansions (sharp s, ligatures), ignorables (soft hyphen).
+    const std::vector<std::string> latin = {
+        "\xC3\xA4", "\xC3\x84", "\xC3\xB6", "\xC3\x96", "\xC3\xBC", "\xC3\x9C", "\xC3\x9F", "\xC3\xA9",
+        "\xC3\x89", "\xC3\xA8", "\xC3\xA7", "\xC3\xB1", "\xC3\xA5", "\xC3\x85", "\xC3\xA6", "\xC3\x86",
+        "\xC3\xB8", "\xC3\x98", "\xC3\xBF", "\xC3\xB0", "\xC3\xBE", "\xC2\xAD", "\xC2\xA0", "\xC2\xB5",
+        "\xC2\xAA", "\xC2\xBA", "\xC2\xB2", "\xC2\xBD", "\xC3\x97", "\xC2\xA7", "\xC2\x85", "\xC2\xB4"};
+    const std::vector<std::string> plain = {"a", "A", "e", "E", "o", "O", "u", "U", "s", "ss", "ae", "y", "1", " ", "-", "'"};
+    for (const std::string &l : latin) {
+        texts.push_back(l);
+        texts.push_back("S" + l + "d");
+        texts.push_back("Customer 42 " + l + "tang");
+        for (const std::string &p : plain) {
+            texts.push_back(p + l);
+            texts.push_back(l + p);
+        }
+    }
+    for (int i = 0; i < 6000; ++i) {
+        std::string text;
+        for (std::uint32_t k = random() % 24; k > 0; --k)
+            text += random() % 3 ? latin[random() % latin.size()] : plain[random() % plain.size()];
+        texts.push_back(std::move(text));
+    }
     return texts;
 }
 
@@ -108,13 +131,22 @@ TEST(AsciiSortKeys, KeysAreIcusKeysByteForByte) {
             for (int c = 1; c < 128; ++c)
                 if (!table->covers(static_cast<unsigned char>(c))) uncovered += static_cast<char>(c);
             EXPECT_EQ(uncovered, locale.uncovered);
-            std::size_t checked = 0;
+            std::size_t checked = 0, checked_beyond_ascii = 0;
             for (const std::string &text : texts) {
                 if (!table->covers(text)) continue;
                 ++checked;
+                if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                    ++checked_beyond_ascii;
                 ASSERT_EQ(table_key(*table, text), icu_key(collator.get(), text)) << "text \"" << text << "\"";
             }
             EXPECT_GT(checked, 2000u);
+            // Latin-1 letters are keyed from the table too: in Western European locales at least
+            // the umlauts, accents and sharp s.
+            const std::string name = locale.locale;
+            if (name == "root" || name == "en_US" || name == "de_DE" || name == "fr_FR" || name == "es_ES") {
+                for (unsigned char c : {0xE4, 0xF6, 0xFC, 0xDF, 0xE9, 0xC9, 0xE7, 0xC4}) EXPECT_TRUE(table->covers(c)) << int(c);
+            }
+            EXPECT_GT(checked_beyond_ascii, 1000u);
         }
     }
 }
@@ -144,7 +176,10 @@ TEST(AsciiSortKeys, TextsBeyondTheTableGoToIcu) {
     std::unique_ptr<AsciiSortKeys> table = AsciiSortKeys::for_collator(collator.get());
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->covers("plain text 42"));
-    EXPECT_FALSE(table->covers("S\xC3\xBC" "d"));
+    EXPECT_TRUE(table->covers("S\xC3\xBC" "d \xC3\x89tang"));
+    // Characters beyond U+00FF and malformed sequences (cut, bad trail, overlong) are ICU's.
+    for (const char *text : {"S\xC5\x91" "d", "\xE2\x82\xAC", "a\xC3", "\xC3\x28", "\xC1\xBF", "\xC3\xBC\xBC", "\x80"})
+        EXPECT_FALSE(table->covers(text)) << text;
     EXPECT_FALSE(table->covers(std::string(AsciiSortKeys::MAX_TEXT + 1, 'a')));
     EXPECT_TRUE(table->covers(std::string(AsciiSortKeys::MAX_TEXT, 'a')));
 }
