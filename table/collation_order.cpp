@@ -65,6 +65,13 @@ public:
             std::sort(first, last, [&](const KeyWord &a, const KeyWord &b) { return _before(a, b, depth); });
             return;
         }
+        // Words that all positions share (a prefix common to all keys) need no sort: the next
+        // word is loaded at once, with the positions still in their order, so the keys are read
+        // in that order too. The order that comes out is the same, as it is total.
+        while (!key_ended(first->word) && _all_equal(first, last)) {
+            depth += 8;
+            _load(first, last, depth);
+        }
         auto by_word = [](const KeyWord &a, const KeyWord &b) { return a.word < b.word; };
         const bool parallel = _parallel && n >= PARALLEL_RUN;
         if (parallel)
@@ -104,6 +111,11 @@ public:
     }
 
 private:
+    static bool _all_equal(const KeyWord *first, const KeyWord *last) {
+        const std::uint64_t word = first->word;
+        return std::all_of(first + 1, last, [&](const KeyWord &k) { return k.word == word; });
+    }
+
     void _load(KeyWord *first, KeyWord *last, std::size_t depth) const {
         // Positions are in sorted order, so their keys lie scattered: each key is fetched ahead of
         // its word (its pointer twice as far ahead).

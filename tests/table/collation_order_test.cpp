@@ -106,6 +106,23 @@ TEST(CollationOrder, OrdersAsAStableSortOnIcuKeysThenTieTexts) {
     }
 }
 
+TEST(CollationOrder, KeysSharingALongPrefixOrderAsIcuKeys) {
+    // Every key starts with the same many words (the sort goes past them without sorting), then
+    // tails that differ, are equal in key ("7", "07") or are repeated; one and all threads.
+    std::mt19937 random(77);
+    const char *tails[] = {"7", "07", "007", "a", "A", "\xC3\xA4", "", " x", "10", "9"};
+    for (const char *prefix : {"https://example.org/customers/region/north/", "Customer ", "\xC3\x89tang "}) {
+        std::vector<std::string> texts(70000);
+        for (std::string &t : texts)
+            t = std::string(prefix) + std::to_string(random() % 3000) + tails[random() % 10] + tails[random() % 10];
+        for (std::optional<std::uint64_t> threads : {std::optional<std::uint64_t>(1), std::optional<std::uint64_t>()}) {
+            SCOPED_TRACE(prefix);
+            EXPECT_EQ(collation_order(pointers(texts), "de_DE", StringOrdering::natural, QuietEnv(threads)),
+                      oracle_order(texts, texts, "de_DE", StringOrdering::natural));
+        }
+    }
+}
+
 TEST(CollationOrder, EqualKeysFallBackToTheTieTextsBytes) {
     // "7", "07" and "007" have one key under numeric ordering: their bytes decide.
     const std::vector<std::string> texts = {"007", "b", "7", "07", "a", "7"};
