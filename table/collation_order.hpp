@@ -24,8 +24,10 @@ std::vector<std::uint32_t> collation_order(const std::vector<const char *> &text
 
 // The distinct texts among n items and, per item, the position of its text in that list. Texts
 // are compared as C strings (up to their first NUL) and are not copied. text(i) gives the text of
-// item i, or null for an item without text, whose id is then NULL_STRING_INDEX. Large inputs are
-// hashed and grouped in parallel; the order of the list is fixed by the texts alone.
+// item i, or null for an item without text, whose id is then NULL_STRING_INDEX; it is called once
+// per item, in item order within each chunk of items (so it may fetch the texts of later items
+// ahead). Inputs of 200,000 items or more are hashed and grouped, in parallel where threads are
+// allowed; their list's order is fixed by the texts and does not depend on the number of threads.
 struct DistinctTexts {
     std::vector<const char *> texts;
     std::vector<std::uint32_t> ids;

@@ -402,8 +402,16 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
     // The distinct non-empty texts, found by hashing; compared as C strings. An empty text is null.
     const Env env;
     const auto rows = boost::numeric_cast<std::uint32_t>(texts.size());
+    // The texts are asked for in row order; each is fetched a few rows ahead, as reading its
+    // first byte would otherwise wait on memory row after row.
+    constexpr std::uint32_t AHEAD = 16;
     DistinctTexts distinct = distinct_texts(
-        rows, [&](std::uint32_t i) { return texts[i][0] == '\0' ? nullptr : texts[i].c_str(); }, env);
+        rows,
+        [&](std::uint32_t i) {
+            if (i + AHEAD < rows) __builtin_prefetch(texts[i + AHEAD].data());
+            return texts[i][0] == '\0' ? nullptr : texts[i].c_str();
+        },
+        env);
     const std::vector<std::uint32_t> &cell_ids = distinct.ids;
     const std::vector<const char *> &string_set = distinct.texts;
     VANTREL_ASSERT(string_set.size() < std::numeric_limits<StringIndex>::max());
@@ -411,8 +419,11 @@ RawColumn make_column(Name name, const std::vector<std::string> &texts, const st
 
     // Sorted under the natural collation of the locale, ties by bytes.
     const std::vector<std::uint32_t> order = collation_order(string_set, locale, StringOrdering::natural, env);
-    std::vector<std::uint32_t> position(order.size());
-    for (std::uint32_t p = 0; p < order.size(); ++p) position[order[p]] = p;
+    std::unique_ptr<std::uint32_t[]> position(new std::uint32_t[order.size()]);
+    parallel_for_rows(static_cast<std::uint32_t>(order.size()), env,
+                      [&](std::uint64_t, std::uint32_t first, std::uint32_t count) {
+                          for (std::uint32_t p = first; p < first + count; ++p) position[order[p]] = p;
+                      });
 
     std::unique_ptr<std::byte[]> block(new std::byte[std::size_t(rows) * sizeof(std::uint32_t)]);
     auto *cells = reinterpret_cast<std::uint32_t *>(block.get());

@@ -1,16 +1,20 @@
 // Building string columns of ten million rows (mostly distinct texts, and few texts repeated)
-// beside std::vector<std::string>::push_back of the same texts, and summing a column of a
-// hundred million integer cells through the typed accessors beside a plain loop over a
-// std::vector of the same numbers.
+// on one and on sixteen threads beside std::vector<std::string>::push_back of the same texts,
+// and summing a column of a hundred million integer cells through the typed accessors beside a
+// plain loop over a std::vector of the same numbers.
 #include "table/cell_dispatch.hpp"
 #include "table/raw_column.hpp"
+
+#include "common/parallelism.hpp"
 
 #include "bench/string_baseline.hpp"
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,16 +52,29 @@ BENCHMARK(BM_StdVectorPushBackStrings)->Arg(STRING_ROWS)->Arg(1000)->Unit(benchm
 
 void BM_MakeStringColumn(benchmark::State &state) {
     const auto distinct = static_cast<std::uint32_t>(state.range(0));
+    const auto threads = static_cast<std::uint32_t>(state.range(1));
     const std::vector<std::string> &input = texts(distinct);
+    // The process believes it has `threads` cores, and oneTBB runs at most that many threads.
+    Vantrel::detail::override_core_count(threads);
+    oneapi::tbb::global_control allowed(oneapi::tbb::global_control::max_allowed_parallelism, threads);
     for (auto _ : state) {
-        RawColumn column = make_column(Name("Customer"), input, "de_DE");
-        benchmark::DoNotOptimize(column.head());
-        state.counters["strings"] = column.string_table().string_count();
+        auto column = std::make_unique<RawColumn>(make_column(Name("Customer"), input, "de_DE"));
+        benchmark::DoNotOptimize(column->head());
+        state.counters["strings"] = column->string_table().string_count();
+        // Freed outside the timing, as the baseline frees its strings.
+        state.PauseTiming();
+        column.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * STRING_ROWS);
+    Vantrel::detail::clear_core_count_override();
 }
-// Distinct-heavy (every text different) and repeat-heavy (a thousand texts).
-BENCHMARK(BM_MakeStringColumn)->Arg(STRING_ROWS)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Distinct-heavy (every text different) and repeat-heavy (a thousand texts), on 1 and 16 threads.
+BENCHMARK(BM_MakeStringColumn)
+    ->ArgsProduct({{STRING_ROWS, 1000}, {1, 16}})
+    ->ArgNames({"distinct", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same numbers in a std::vector and in a 4-byte signed integer column.
 const std::vector<std::int32_t> &plain_numbers() {

@@ -182,3 +182,42 @@ TEST(CollationKeys, IsTimedInTheCallersTree) {
         EXPECT_EQ(container->info(1).parent, request.id());
     }).join();
 }
+
+TEST(CollationKeys, ManyTextsGetIcusKeysWhetherAsciiOrNot) {
+    // Enough texts for the per-character table of plain-ASCII texts; every key must still be the
+    // one ICU writes for the text (with its prefix), ASCII or not.
+    std::mt19937 random(23);
+    const char *pieces[] = {"Customer ", "S\xC3\xBC" "d", "007", "12345678901234567890", "x", "Zone", "-", "'", "\"",
+                            "\xE2\x80\x9C", "a\tb", "CH", "\xC3\x89tang", "10", " ", "", "\x01", "aa", "~"};
+    std::vector<std::string> texts(60000);
+    for (auto &t : texts)
+        for (int k = 0, n = random() % 5; k < n; ++k) t += pieces[random() % std::size(pieces)];
+    std::vector<const char *> prefixes(texts.size());
+    for (std::size_t i = 0; i < prefixes.size(); ++i)
+        prefixes[i] = i % 4 == 0 ? "p\xC3\xA9" : i % 4 == 1 ? "p1" : nullptr;
+    boost::dynamic_bitset<std::uint64_t> selection(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) selection[i] = i % 5 != 0;
+    Env env = quiet_env();
+    for (const char *locale : {"de_DE", "cs_CZ", "da_DK", "ja_JP", "th_TH"}) {
+        for (StringOrdering ordering : {StringOrdering::natural, StringOrdering::lexical}) {
+            SCOPED_TRACE(locale);
+            Keys keys = keys_of(texts, env, ordering, &prefixes, &selection, locale);
+            UCollatorPtr collator = get_ucollator(locale, ordering);
+            for (std::uint32_t i = 0; i < texts.size(); ++i) {
+                if (!selection[i]) {
+                    ASSERT_EQ(keys.keys.keys[i], nullptr);
+                    continue;
+                }
+                const std::u16string wide =
+                    utf8_to_utf16((prefixes[i] ? std::string(prefixes[i]) + "\t" : std::string()) + texts[i]);
+                const auto *units = reinterpret_cast<const UChar *>(wide.data());
+                const auto length = static_cast<std::int32_t>(wide.size());
+                std::string expected(static_cast<std::size_t>(ucol_getSortKey(collator.get(), units, length, nullptr, 0)), '\0');
+                ucol_getSortKey(collator.get(), units, length, reinterpret_cast<std::uint8_t *>(expected.data()),
+                                static_cast<std::int32_t>(expected.size()));
+                expected.pop_back(); // the NUL
+                ASSERT_EQ(keys.key(i), expected) << i << ": " << texts[i];
+            }
+        }
+    }
+}

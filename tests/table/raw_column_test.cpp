@@ -5,17 +5,23 @@
 #include "tests/table/table_test_support.hpp"
 
 #include "common/byte_stream.hpp"
+#include "common/parallelism.hpp"
+#include "common/unicode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <limits>
+#include <random>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace Vantrel;
@@ -272,6 +278,62 @@ TEST(RawColumn, MakeColumn) {
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A\xC2\xAD", "b", "B", "e", "\xC3\xA9", "file2", "file10"}));
     const auto cells = cells_of<std::uint32_t>(natural);
     for (std::uint32_t r = 0; r < cells.size(); ++r) EXPECT_EQ(natural.get_string(r).raw(), std::string(natural.string_table().get(cells[r])));
+}
+
+TEST(RawColumn, MakeColumnOfManyRowsOnOneAndAllThreadsMatchesIcuKeys) {
+    // Over a million rows (so rows are hashed, grouped, keyed and copied in chunks): plain-ASCII
+    // texts (keyed from the per-character table), non-ASCII texts (keyed by ICU), texts with
+    // equal keys ("7" and "007" under numeric collation), empty texts and texts cut at a NUL.
+    std::mt19937 random(97);
+    const char *words[] = {"Customer ", "customer ", "S\xC3\xBC" "d ", "\xC3\x89tang ", "file", "", "x-y ", "A\xC2\xAD"};
+    std::vector<std::string> texts(1'050'000);
+    for (std::string &t : texts) {
+        switch (random() % 8) {
+        case 0: t.clear(); break;
+        case 1: t = std::string(random() % 3, '0') + std::to_string(random() % 400); break;
+        case 2: t = std::string(1, '\0') + "hidden"; break;
+        case 3: t = "a" + std::string(1, '\0') + std::to_string(random() % 50); break;
+        default: t = std::string(words[random() % 8]) + std::to_string(random() % 5000) + words[random() % 8];
+        }
+    }
+    // The oracle: the distinct C strings sorted by ICU's natural keys, equal keys by their bytes.
+    UCollatorPtr collator = get_ucollator("de_DE", StringOrdering::natural);
+    std::unordered_set<std::string> distinct;
+    for (const std::string &t : texts)
+        if (t.c_str()[0] != '\0') distinct.insert(t.c_str());
+    std::vector<std::pair<std::string, std::string>> keyed; // key, text
+    for (const std::string &text : distinct) {
+        const std::u16string wide = utf8_to_utf16(text);
+        const auto *units = reinterpret_cast<const UChar *>(wide.data());
+        const auto length = static_cast<std::int32_t>(wide.size());
+        std::string key(static_cast<std::size_t>(ucol_getSortKey(collator.get(), units, length, nullptr, 0)), '\0');
+        ucol_getSortKey(collator.get(), units, length, reinterpret_cast<std::uint8_t *>(key.data()),
+                        static_cast<std::int32_t>(key.size()));
+        keyed.emplace_back(std::move(key), text);
+    }
+    // Keys compared as C strings (up to their NUL), then the texts' bytes.
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        const int by_key = std::strcmp(a.first.c_str(), b.first.c_str());
+        return by_key != 0 ? by_key < 0 : a.second < b.second;
+    });
+    std::unordered_map<std::string, std::uint32_t> index_of;
+    for (std::uint32_t i = 0; i < keyed.size(); ++i) index_of[keyed[i].second] = i;
+
+    for (const std::uint32_t cores : {1u, 16u}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        Vantrel::detail::override_core_count(cores);
+        const RawColumn column = make_column(Name("c"), texts, "de_DE");
+        Vantrel::detail::clear_core_count_override();
+        EXPECT_EQ(column.type().code(), 0x91);
+        const StringTable &table = column.string_table();
+        ASSERT_EQ(table.string_count(), keyed.size());
+        for (std::uint32_t i = 0; i < keyed.size(); ++i) ASSERT_STREQ(table.get(i), keyed[i].second.c_str()) << i;
+        const auto cells = cells_of<std::uint32_t>(column);
+        for (std::uint32_t r = 0; r < texts.size(); ++r) {
+            const std::string text(texts[r].c_str());
+            ASSERT_EQ(cells[r], text.empty() ? NULL_STRING_INDEX : index_of.at(text)) << r;
+        }
+    }
 }
 
 TEST(RawColumn, EnsureCompactStringTable) {
