@@ -1,14 +1,20 @@
 // Summary windows against SQLite (Python's sqlite3) on random tables: the window is GROUP BY of
 // its dimensions in their order (nulls first), its expression filter HAVING, its totals aux table
 // the ungrouped sum, a one-dimension aux table GROUP BY of that dimension, and a sort inside
-// within groups ROW_NUMBER() OVER (PARTITION BY ...). The summaries come from the tests' stand-in
-// summariser; what is checked is what the window does with them.
+// within groups ROW_NUMBER() OVER (PARTITION BY ...), and a crossed window one SUM(CASE WHEN ...)
+// column per value of the cross dimension. Every check runs twice: with the tests' stand-in
+// summariser (what is checked is what the window does with its summaries) and with the real one.
 #include "window_test_support.hpp"
+
+#include "genesis/summarize/window_summariser.hpp"
 
 #include "tests/types/python_oracle.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
 #include <random>
 #include <sstream>
 
@@ -60,6 +66,8 @@ std::map<std::string, Rows> run_queries(const RandomTable &t, std::int64_t havin
            << " 'by_d1': 'select d1,sum(x) from t group by d1 order by d1',\n"
            << " 'within': 'select d1,d2,d3,s,row_number() over (partition by d1 order by s desc, d2, d3) from "
               "(select d1,d2,d3,sum(x) as s from t group by d1,d2,d3) order by d1,d2,d3',\n"
+           << " 'crossed': 'select d1,sum(x),' + ','.join('sum(case when d3 = %d then x end)' % v for v in "
+              "sorted(set(d3))) + ' from t group by d1 order by d1',\n"
            << "}\n"
            << "for name, q in queries.items():\n"
            << "  for row in db.execute(q):\n"
@@ -92,20 +100,33 @@ Rows rows_of_table(const Table::TableBase &table, std::vector<unsigned> columns)
     return out;
 }
 
-struct SqliteFixture : ::testing::Test {
+// The parameter: whether the window summarises through the real summariser (the filters and calc
+// columns stay the stand-in's either way).
+struct SqliteFixture : ::testing::TestWithParam<bool> {
     std::unique_ptr<ExpressionSemantics::Env> env = quiet_env();
     Standin standin;
-    std::shared_ptr<const Genesis::WindowServices> services = standin.services();
+    std::shared_ptr<const Genesis::WindowServices> services = services_of(standin, GetParam());
 
-    PlovWindowTable window_of(const RandomTable &t, std::optional<Name> totals) {
-        Genesis::WindowInput input(std::make_shared<RawTable>(table_of(
+    static std::shared_ptr<const Genesis::WindowServices> services_of(Standin &standin, bool real) {
+        auto services = std::make_shared<Genesis::WindowServices>(*standin.services());
+        if (real) Genesis::use_summariser(*services);
+        return services;
+    }
+
+    static Genesis::WindowInput input_of(const RandomTable &t) {
+        return Genesis::WindowInput(std::make_shared<RawTable>(table_of(
             {int_column("d1", t.d1), int_column("d2", t.d2), int_column("d3", t.d3), int_column("x", t.x)})));
-        return PlovWindowTable({input}, {}, {plain("d1"), plain("d2"), plain("d3")},
+    }
+    PlovWindowTable window_of(const RandomTable &t, std::optional<Name> totals) {
+        return PlovWindowTable({input_of(t)}, {}, {plain("d1"), plain("d2"), plain("d3")},
                                {calc("total", "sum(value(\"x\"))")}, {}, {}, true, totals, false, *env, services);
     }
 };
 
-TEST_F(SqliteFixture, WindowsAgreeWithGroupedQueries) {
+INSTANTIATE_TEST_SUITE_P(Summarisers, SqliteFixture, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Real" : "Standin"; });
+
+TEST_P(SqliteFixture, WindowsAgreeWithGroupedQueries) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
         const RandomTable t = random_table(seed, 300 + int(seed) * 97);
@@ -120,6 +141,15 @@ TEST_F(SqliteFixture, WindowsAgreeWithGroupedQueries) {
         window.filter_by_expression(parse("value(\"total\") > " + std::to_string(having)));
         EXPECT_EQ(rows_of_table(window, {0, 1, 2, 3}), expected["having"]);
         EXPECT_EQ(rows_of_table(window.aux_table(0), {0}), expected["totals"]);
+        // The input rows behind the remaining groups, through the breaks: the rows whose group's sum passes.
+        std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::int64_t> sums;
+        for (std::size_t r = 0; r < t.x.size(); ++r) sums[{t.d1[r], t.d2[r], t.d3[r]}] += t.x[r];
+        std::vector<std::uint32_t> passing;
+        for (std::size_t r = 0; r < t.x.size(); ++r)
+            if (sums[{t.d1[r], t.d2[r], t.d3[r]}] > having) passing.push_back(std::uint32_t(r));
+        std::vector<std::uint32_t> behind = rows_of(window.data()->release_row_indirections().at(0));
+        std::sort(behind.begin(), behind.end());
+        EXPECT_EQ(behind, passing);
 
         PlovWindowTable grouped = window_of(t, std::nullopt);
         grouped.add_aux_table("by d1", {Name("d1")}, std::nullopt);
@@ -129,7 +159,16 @@ TEST_F(SqliteFixture, WindowsAgreeWithGroupedQueries) {
         ranked.within({Name("d1")},
                       {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("rn", "_position()")});
         EXPECT_EQ(rows_of_table(ranked, {0, 1, 2, 3, 4}), expected["within"]);
+
+        PlovWindowTable crossed({input_of(t)}, {}, {plain("d1")}, {calc("total", "sum(value(\"x\"))")}, {plain("d3")},
+                                {calc("cx", "sum(value(\"x\"))")}, true, std::nullopt, false, *env, services);
+        ASSERT_FALSE(expected["crossed"].empty());
+        std::vector<unsigned> all(expected["crossed"].front().size());
+        std::iota(all.begin(), all.end(), 0u);
+        ASSERT_EQ(crossed.column_count(), all.size());
+        EXPECT_EQ(rows_of_table(crossed, all), expected["crossed"]);
     }
+    EXPECT_EQ(standin.cross_calls, GetParam() ? 0 : 25); // five windows and aux tables per seed
 }
 
 } // namespace
