@@ -13,6 +13,8 @@
 #include "chunk_table/chunk_table.hpp"
 #include "chunk_table/typed_chunk_vector.hpp"
 #include "expressions/expression.hpp"
+#include "expression_semantics/annotated/column_definition.hpp"
+#include "expression_semantics/env.hpp"
 #include "table/detail_table.hpp"
 #include "table/join_rules.hpp"
 #include "table/raw_column.hpp"
@@ -194,6 +196,12 @@ public:
                                                                       Table::WorkingSetContainer rows)>;
     void squash_columns(const std::vector<SquashDefinition> &dimensions, const std::vector<SquashDefinition> &summaries,
                         const Summarisation &summarise);
+    // The squash of a build: squash_columns with the summariser, which builds a summary window
+    // (no breaks, no totals, no crosses) over the lent table and its rows and takes the window's
+    // columns. The columns a definition reads come from its expression. Defined with the
+    // summariser (genesis/summarize/genesis_table_squash.cpp).
+    void squash(const Origin &origin, std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> dimensions,
+                std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> summaries, ExpressionSemantics::Env &env);
     // One row per value from the start column's cell to the end column's cell of each selected
     // row, the value in the output column at the start column's place; start and end disappear.
     void expand(const Origin &origin, const Name &start, const Name &end, const Name &output, Genesis::Env &env);
