@@ -6,6 +6,11 @@
                                     100,000-row table, packetised) along the block structure
                                     this script expects, drops the packet framing and compares
                                     what is left with this script's bytes; exit 0 when equal
+    wwt_golden.py decode FILE       decodes a packetised version 3 stream of a window without
+                                    period columns and prints it as JSON: row count, dimension
+                                    count, aux-table count, and per column its name, type code
+                                    and cells (null cells None, error cells "ERR", string
+                                    cells their text); decode(data) does the same for a caller
 
 The streams use the packetised encoding: bytes outside blocks go out as they are; inside a
 block they collect in a 32,768-byte buffer, and a write that does not fit with a byte to spare
@@ -155,6 +160,132 @@ def deframe(data, root):
     if used != len(data):
         raise ValueError('%d bytes after the stream' % (len(data) - used))
     return result
+
+
+class Reader:
+    """Reads little-endian values from bytes; ValueError when they run out."""
+
+    def __init__(self, data):
+        self.data, self.pos = data, 0
+
+    def take(self, n):
+        if self.pos + n > len(self.data):
+            raise ValueError('%d bytes wanted at %d of %d' % (n, self.pos, len(self.data)))
+        out = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return out
+
+    def unpack(self, fmt):
+        return struct.unpack('<' + fmt, self.take(struct.calcsize('<' + fmt)))[0]
+
+    def string(self):
+        n = self.unpack('I')
+        text = self.take(n)
+        if n == 0 or text[-1] != 0:
+            raise ValueError('string without its NUL at %d' % self.pos)
+        return text[:-1].decode('utf-8')
+
+    def block(self):
+        """The content of the packetised block starting here (its packets joined)."""
+        body = bytearray()
+        while True:
+            n = self.unpack('Q')
+            if n == 0:
+                return Reader(bytes(body))
+            body.extend(self.take(n))
+
+
+def read_string_table(r):
+    """The strings of a string-table stream (version 2) by index."""
+    mode = r.unpack('B')
+    strings = {}
+    if mode == 0:
+        for i in range(r.unpack('I')):
+            (peek,) = struct.unpack_from('<I', r.data, r.pos)
+            if peek == 0xFFFFFFFF:
+                r.take(4)
+            else:
+                strings[i] = r.string()
+    elif mode == 1:
+        for _ in range(r.unpack('I')):
+            i = r.unpack('I')
+            strings[i] = r.string()
+    elif mode == 2:
+        used = r.unpack('I')
+        words = r.unpack('H')
+        r.unpack('Q')
+        bits = struct.unpack('<%dQ' % words, r.take(8 * words))
+        indexes = [w * 64 + b for w in range(words) for b in range(64) if bits[w] >> b & 1]
+        if len(indexes) != used:
+            raise ValueError('bitmap of %d strings for %d' % (len(indexes), used))
+        for i in indexes:
+            strings[i] = r.string()
+    else:
+        raise ValueError('string-table mode %d' % mode)
+    return strings
+
+
+def decode_cells(code, data, strings):
+    width = [1, 2, 4, 8][code >> 3 & 3]
+    interpretation = code & ~0x1F
+    if len(data) % width:
+        raise ValueError('%d bytes of %d-byte cells' % (len(data), width))
+    if interpretation == DOUBLE & ~0x1F:
+        cells = []
+        for (v,) in struct.iter_unpack('<d', data):
+            cells.append('ERR' if v != v else None if v == float('-inf') else v)
+        return cells
+    signed = bool(code & 4)
+    fmt = {1: 'b', 2: 'h', 4: 'i', 8: 'q'}[width]
+    fmt = fmt if signed else fmt.upper()
+    low, high = (-(1 << (8 * width - 1)), (1 << (8 * width)) - 1)
+    null, error = (low + 1, low) if signed else (high, high - 1)
+    cells = []
+    for (v,) in struct.iter_unpack('<' + fmt, data):
+        if v == null:
+            cells.append(None)
+        elif v == error:
+            cells.append('ERR')
+        elif strings is not None:
+            cells.append(strings[v])
+        else:
+            cells.append(v)
+    return cells
+
+
+def decode(data):
+    r = Reader(data)
+    if r.unpack('Q') != MAGIC:
+        raise ValueError('not a wired window table')
+    major, minor = r.unpack('H'), r.unpack('H')
+    if (major, minor) != (3, 0):
+        raise ValueError('version %d.%d' % (major, minor))
+    header = r.block()
+    header.take(4)
+    rows, count, aux, dimensions = header.unpack('Q'), header.unpack('I'), header.unpack('Q'), header.unpack('I')
+    described = r.block()
+    columns = []
+    for _ in range(count):
+        name, code = described.string(), described.unpack('H')
+        if code & ~0x1F == PERIOD_S32 & ~0x1F:
+            raise ValueError('period column %s' % name)
+        columns.append({'name': name, 'code': code})
+    string_blocks = r.block()
+    tables = {}
+    for c, col in enumerate(columns):
+        if col['code'] & ~0x1F == STRING_U32 & ~0x1F:
+            tables[c] = read_string_table(string_blocks.block())
+    r.block()  # calendars
+    cells = r.block()
+    for c, col in enumerate(columns):
+        col['cells'] = decode_cells(col['code'], cells.block().data, tables.get(c))
+        if len(col['cells']) != rows:
+            raise ValueError('column %s has %d cells for %d rows' % (col['name'], len(col['cells']), rows))
+    r.block()  # aux tables
+    r.block()  # trailer
+    if r.pos != len(data):
+        raise ValueError('%d bytes after the stream' % (len(data) - r.pos))
+    return {'rows': rows, 'dimensions': dimensions, 'aux_tables': aux, 'columns': columns}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -462,6 +593,11 @@ def main(argv):
             print('content differs at byte %d' % at)
             return 1
         print('%d bytes of content equal' % len(expected))
+        return 0
+    if len(argv) == 3 and argv[1] == 'decode':
+        import json
+        with open(argv[2], 'rb') as f:
+            print(json.dumps(decode(f.read())))
         return 0
     print(__doc__)
     return 2
