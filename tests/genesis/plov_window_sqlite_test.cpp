@@ -1,8 +1,10 @@
 // Summary windows against SQLite (Python's sqlite3) on random tables: the window is GROUP BY of
 // its dimensions in their order (nulls first), its expression filter HAVING, its totals aux table
-// the ungrouped sum, a one-dimension aux table GROUP BY of that dimension, and a sort inside
-// within groups ROW_NUMBER() OVER (PARTITION BY ...). The summaries come from the tests' stand-in
-// summariser; what is checked is what the window does with them.
+// the ungrouped sum, a one-dimension aux table GROUP BY of that dimension, a calc column the same
+// expression over the grouped rows (its always-sum totals in the aux tables the sums of it), and a
+// sort inside within groups ROW_NUMBER() OVER (PARTITION BY ...), a filter on it a WHERE over that
+// number. The summaries come from the tests' stand-in summariser; filters and calc columns are the
+// genesis operations the windows use.
 #include "window_test_support.hpp"
 
 #include "tests/types/python_oracle.hpp"
@@ -60,6 +62,13 @@ std::map<std::string, Rows> run_queries(const RandomTable &t, std::int64_t havin
            << " 'by_d1': 'select d1,sum(x) from t group by d1 order by d1',\n"
            << " 'within': 'select d1,d2,d3,s,row_number() over (partition by d1 order by s desc, d2, d3) from "
               "(select d1,d2,d3,sum(x) as s from t group by d1,d2,d3) order by d1,d2,d3',\n"
+           << " 'top2': 'select d1,d2,d3,s from (select d1,d2,d3,s,row_number() over (partition by d1 order by s "
+              "desc, d2, d3) as rn from (select d1,d2,d3,sum(x) as s from t group by d1,d2,d3)) where rn <= 2 "
+              "order by d1,d2,d3',\n"
+           << " 'calc': 'select d1,d2,d3,sum(x),sum(x)*2-d3 from t group by d1,d2,d3 order by d1,d2,d3',\n"
+           << " 'calc_totals': 'select sum(v) from (select sum(x)*3+1 as v from t group by d1,d2,d3)',\n"
+           << " 'calc_by_d1': 'select d1,sum(v) from (select d1,sum(x)*2-d3 as v from t group by d1,d2,d3) "
+              "group by d1 order by d1',\n"
            << "}\n"
            << "for name, q in queries.items():\n"
            << "  for row in db.execute(q):\n"
@@ -98,7 +107,7 @@ struct SqliteFixture : ::testing::Test {
     std::shared_ptr<const Genesis::WindowServices> services = standin.services();
 
     PlovWindowTable window_of(const RandomTable &t, std::optional<Name> totals) {
-        Genesis::WindowInput input(std::make_shared<RawTable>(table_of(
+        Genesis::GenesisInput input(std::make_shared<RawTable>(table_of(
             {int_column("d1", t.d1), int_column("d2", t.d2), int_column("d3", t.d3), int_column("x", t.x)})));
         return PlovWindowTable({input}, {}, {plain("d1"), plain("d2"), plain("d3")},
                                {calc("total", "sum(value(\"x\"))")}, {}, {}, true, totals, false, *env, services);
@@ -127,8 +136,28 @@ TEST_F(SqliteFixture, WindowsAgreeWithGroupedQueries) {
 
         PlovWindowTable ranked = window_of(t, std::nullopt);
         ranked.within({Name("d1")},
-                      {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("rn", "_position()")});
+                      {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("rn", "row_number()")});
         EXPECT_EQ(rows_of_table(ranked, {0, 1, 2, 3, 4}), expected["within"]);
+
+        PlovWindowTable top = window_of(t, std::nullopt);
+        top.within({Name("d1")},
+                   {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, parse("row_number() <= 2")});
+        EXPECT_EQ(rows_of_table(top, {0, 1, 2, 3}), expected["top2"]);
+
+        // d3 holds no nulls, so SQL's and the value model's "-" agree.
+        PlovWindowTable computed = window_of(t, std::nullopt);
+        computed.add_aux_table("by d1", {Name("d1")}, std::nullopt);
+        ColumnDefinition summed = calc("v", "value(\"total\") * 2 - value(\"d3\")");
+        summed.set_always_sum_total(true);
+        computed.add_column(summed);
+        EXPECT_EQ(rows_of_table(computed, {0, 1, 2, 3, 4}), expected["calc"]);
+        EXPECT_EQ(rows_of_table(computed.aux_table(0), {0, 2}), expected["calc_by_d1"]);
+        // The totals aux table holds no dimension: a calc it can compute, summed over all window rows.
+        PlovWindowTable totalled = window_of(t, Name("Totals"));
+        ColumnDefinition tripled = calc("v", "value(\"total\") * 3 + 1");
+        tripled.set_always_sum_total(true);
+        totalled.add_column(tripled);
+        EXPECT_EQ(rows_of_table(totalled.aux_table(0), {1}), expected["calc_totals"]);
     }
 }
 
