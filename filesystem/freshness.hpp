@@ -2,8 +2,9 @@
 // request (files read through the request's file system, local files, the wildcard patterns and
 // what they matched, the current date, an explicit expiry). Copies share their stamps.
 //
-// Only the record itself lives here so far: genesis inputs carry it and the compiled-code cache
-// keys on it. Stamping files, merging, staleness tests and tokens come with the file system.
+// Only the record and its merging live here so far: genesis inputs carry it, results built from
+// several inputs merge theirs, and the compiled-code cache keys on it. Stamping files, staleness
+// tests and tokens come with the file system.
 #pragma once
 
 #include "sdl/sdl_tag.hpp"
@@ -50,6 +51,17 @@ struct Freshness {
     // from it.
     bool empty() const {
         return watched_files.empty() && today == -1 && local_files.empty() && !stale_after && glob_results.empty();
+    }
+
+    // Makes this record depend on everything the other one depends on: the earlier date dependency
+    // (none only when neither has one), the watched files, local files and glob results of both (a
+    // path both watch keeps this record's stamp), and the earlier explicit expiry.
+    void merge(const Freshness &other) {
+        for (const auto &[path, stamp] : other.watched_files) watched_files.emplace(path, stamp);
+        if (other.today != -1 && (today == -1 || other.today < today)) today = other.today;
+        for (const auto &[path, stamp] : other.local_files) local_files.emplace(path, stamp);
+        if (other.stale_after && (!stale_after || *other.stale_after < *stale_after)) stale_after = other.stale_after;
+        glob_results.insert(other.glob_results.begin(), other.glob_results.end());
     }
 };
 

@@ -11,6 +11,8 @@
 #include "genesis/env.hpp"
 
 #include "chunk_table/chunk_table.hpp"
+#include "expression_semantics/annotated/column_definition.hpp"
+#include "expression_semantics/env.hpp"
 #include "chunk_table/typed_chunk_vector.hpp"
 #include "expressions/expression.hpp"
 #include "expression_semantics/annotated/column_definition.hpp"
@@ -38,6 +40,8 @@
 #include <vector>
 
 namespace Vantrel::Genesis {
+
+using ExpressionSemantics::Evaluator::ColumnDefinition;
 
 // An exact lookup key: the base column and the lookup column whose values must be equal.
 struct GenesisLookupKey {
@@ -155,6 +159,13 @@ public:
     void add_or_replace_computed_columns(const std::vector<ColumnPlacement> &placements,
                                          const std::vector<Name> &referenced_columns,
                                          const ColumnComputation &compute, const Vantrel::Env &env);
+    // Calculated columns computed by add_columns over the lent columns for the table's rows: a
+    // pair with a name replaces the column of that name (keeping its place), a pair without one
+    // appends a column; the new column bears the definition's name. Names are checked as above
+    // before anything is computed; a failed computation leaves the table as it was.
+    using ColumnEdit = std::pair<std::optional<Name>, ColumnDefinition>;
+    void add_or_replace_columns(ExpressionSemantics::Env &env, const std::vector<ColumnEdit> &columns);
+    void add_column(ColumnDefinition definition, ExpressionSemantics::Env &env);
     // Renaming a column to its own exact name does nothing. A name that another column bears
     // in any letter case is refused: "There is already a column named "<new>"".
     void rename_column(const Name &old_name, Name new_name);
@@ -168,6 +179,9 @@ public:
     using RowNarrowing =
         std::function<void(const std::shared_ptr<Table::RawTable> &, Table::WorkingSetContainer &rows)>;
     void filter_rows(const std::vector<Name> &referenced_columns, const RowNarrowing &narrow);
+    // Keeps the rows for which the expression holds (the genesis filter over the lent columns, all
+    // their physical rows, narrowing the row indirection in place).
+    void filter(const Expressions::Expression &expression, ExpressionSemantics::Env &env);
     // Orders the rows by the keys (column name, descending), the first key most significant.
     // "No such column "<name>"" before any row moves.
     void sort(std::vector<std::pair<Name, bool>> keys, const Vantrel::Env &env);
@@ -215,6 +229,11 @@ private:
     friend class GenesisTableWriter;
 
     bool _is_unlifted(std::uint32_t column) const;
+    // The columns the expressions read, when the table still holds chunk columns that may need
+    // lifting before the expressions are evaluated; none otherwise (the evaluation resolves the
+    // names itself).
+    std::vector<Name> _columns_to_lift(const std::vector<const Expressions::Expression *> &expressions,
+                                       ExpressionSemantics::Env &env) const;
     Table::ColumnType column_type_unlocked(std::uint32_t column) const;
     // Lifts the unlifted columns whose "Sort By" names the column.
     void _lift_sorted_by(const Name &name) const;

@@ -2,6 +2,9 @@
 #include "genesis/genesis_table.hpp"
 
 #include "genesis/genesis_table_cells.hpp"
+#include "genesis/table_ops.hpp"
+
+#include "expression_semantics/utils/referenced_columns.hpp"
 
 #include "table/arranger.hpp"
 #include "table/column_rewrite.hpp"
@@ -192,6 +195,43 @@ void GenesisTable::add_or_replace_computed_columns(const std::vector<ColumnPlace
     run_in_parallel(tasks, env);
 }
 
+std::vector<Name> GenesisTable::_columns_to_lift(const std::vector<const Expressions::Expression *> &expressions,
+                                                ExpressionSemantics::Env &env) const {
+    std::vector<Name> names;
+    {
+        std::lock_guard lock(_mutex);
+        if (_unlifted.empty()) return names;
+    }
+    for (const Expressions::Expression *expression : expressions) {
+        // The reference walk expects calc and measure calls to be expanded already.
+        const Expressions::Expression simplified = env.simplifier.simplify(*expression, {});
+        for (const auto &[name, origin] : ExpressionSemantics::get_referenced_columns(env, simplified))
+            names.push_back(name);
+    }
+    return names;
+}
+
+void GenesisTable::add_or_replace_columns(ExpressionSemantics::Env &env, const std::vector<ColumnEdit> &columns) {
+    std::vector<ColumnPlacement> placements;
+    std::vector<ColumnDefinition> definitions;
+    std::vector<const Expressions::Expression *> expressions;
+    for (const auto &[replaced, definition] : columns) {
+        placements.push_back({replaced, definition.name()});
+        definitions.push_back(definition);
+        if (definition.expression()) expressions.push_back(&*definition.expression());
+    }
+    add_or_replace_computed_columns(
+        placements, _columns_to_lift(expressions, env),
+        [&](const std::shared_ptr<Table::RawTable> &table, const WorkingSetContainer &rows) {
+            return Genesis::add_columns(GenesisInput(table), rows, definitions, env);
+        },
+        env);
+}
+
+void GenesisTable::add_column(ColumnDefinition definition, ExpressionSemantics::Env &env) {
+    add_or_replace_columns(env, {ColumnEdit(std::nullopt, std::move(definition))});
+}
+
 void GenesisTable::rename_column(const Name &old_name, Name new_name) {
     if (new_name.text() == old_name.text()) return;
     std::lock_guard lock(_mutex);
@@ -234,6 +274,15 @@ void GenesisTable::filter_rows(const std::vector<Name> &referenced_columns, cons
     if (!_unlifted.empty())
         for (const Name &name : referenced_columns) lift_unlocked(name);
     with_temporary_raw_table([&](std::shared_ptr<Table::RawTable> table) { narrow(table, _row_indirection); });
+}
+
+void GenesisTable::filter(const Expressions::Expression &expression, ExpressionSemantics::Env &env) {
+    // Missing columns of a table that still holds chunk columns fail while lifting ("No such
+    // column "<name>""); otherwise the filter resolves the names itself.
+    filter_rows(_columns_to_lift({&expression}, env),
+                [&](const std::shared_ptr<Table::RawTable> &table, WorkingSetContainer &rows) {
+                    Genesis::filter(GenesisInput(table), rows, expression, env);
+                });
 }
 
 void GenesisTable::sort(std::vector<std::pair<Name, bool>> keys, const Vantrel::Env &env) {

@@ -13,10 +13,6 @@ using Table::RawTable;
 using Table::WorkingSet;
 using Table::WorkingSetContainer;
 
-WindowInput::WindowInput(std::shared_ptr<const Table::RawTable> table) : _table(std::move(table)) {
-    VANTREL_ASSERT(_table != nullptr);
-}
-
 std::uint32_t PlovWindowTableData::_selected_rows(std::uint32_t fallback) const {
     if (!row_indirection.has_value()) return fallback;
     return row_indirection.row_count();
@@ -41,7 +37,7 @@ Expressions::Expression and_of(const std::vector<Expressions::Expression> &filte
 
 // ---- construction ----
 
-PlovWindowTable::PlovWindowTable(std::vector<WindowInput> inputs, std::vector<WorkingSetContainer> &&row_indirections,
+PlovWindowTable::PlovWindowTable(std::vector<GenesisInput> inputs, std::vector<WorkingSetContainer> &&row_indirections,
                                  std::vector<ColumnDefinition> dimension_definitions,
                                  std::vector<ColumnDefinition> summary_definitions,
                                  std::vector<ColumnDefinition> cross_dimension_definitions,
@@ -50,10 +46,10 @@ PlovWindowTable::PlovWindowTable(std::vector<WindowInput> inputs, std::vector<Wo
                                  std::shared_ptr<const WindowServices> services) {
     VANTREL_ASSERT(services != nullptr);
     if (!inputs.empty() && row_indirections.empty())
-        for (const WindowInput &input : inputs) row_indirections.emplace_back(input.table().row_count());
+        for (const GenesisInput &input : inputs) row_indirections.emplace_back(input.table().row_count());
     VANTREL_ASSERT(inputs.size() == row_indirections.size());
 
-    std::vector<WindowInputWithMaterializers> materialized;
+    std::vector<GenesisInputWithWorkingSetMaterializers> materialized;
     materialized.reserve(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         auto rows = [&row_indirections, i]() { return row_indirections[i].shared_copy(); };
@@ -88,13 +84,13 @@ PlovWindowTable::PlovWindowTable(std::vector<WindowInput> inputs, std::vector<Wo
     _data = std::move(data);
 }
 
-PlovWindowTable::PlovWindowTable(WindowInput input, const std::vector<Expressions::Expression> &filters,
+PlovWindowTable::PlovWindowTable(GenesisInput input, const std::vector<Expressions::Expression> &filters,
                                  const Name &dimension, WindowEnv &env,
                                  std::shared_ptr<const WindowServices> services) {
     VANTREL_ASSERT(services != nullptr);
     const Expressions::Expression filter = env.simplifier.simplify(and_of(filters), {});
     WindowBaseTable base = services->summarize_single_dimension_with_filter(input, dimension, filter, env);
-    std::vector<WindowInput> inputs{std::move(input)};
+    std::vector<GenesisInput> inputs{std::move(input)};
     _data = std::make_shared<SummaryPlovWindowTableData>(std::move(inputs), std::vector<ColumnDefinition>{},
                                                          std::vector<ColumnDefinition>{},
                                                          std::vector<ColumnDefinition>{},

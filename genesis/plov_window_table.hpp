@@ -150,7 +150,7 @@ private:
 
     WindowEnv *_env;
     std::shared_ptr<Table::RawTable> _table;
-    WindowInput _input;
+    GenesisInput _input;
     std::shared_ptr<const WindowServices> _services;
 };
 
@@ -162,7 +162,7 @@ class PlovAuxTable;
 class SummaryPlovWindowTableData : public PlovWindowTableData {
 public:
     struct NonAuxData {
-        std::vector<WindowInput> inputs;
+        std::vector<GenesisInput> inputs;
         std::vector<ColumnDefinition> dimension_definitions;
         std::vector<ColumnDefinition> summary_definitions;
         std::vector<ColumnDefinition> cross_dimension_definitions;
@@ -180,7 +180,7 @@ public:
     };
 
     // A main window.
-    SummaryPlovWindowTableData(std::vector<WindowInput> inputs, std::vector<ColumnDefinition> dimension_definitions,
+    SummaryPlovWindowTableData(std::vector<GenesisInput> inputs, std::vector<ColumnDefinition> dimension_definitions,
                                std::vector<ColumnDefinition> summary_definitions,
                                std::vector<ColumnDefinition> cross_dimension_definitions,
                                std::vector<ColumnDefinition> cross_summary_definitions, bool breaks_requested,
@@ -277,7 +277,7 @@ public:
 
     // A summary window over the inputs (no row indirections: all rows of every input). With a
     // totals name, the totals aux table of that name.
-    PlovWindowTable(std::vector<WindowInput> inputs, std::vector<Table::WorkingSetContainer> &&row_indirections,
+    PlovWindowTable(std::vector<GenesisInput> inputs, std::vector<Table::WorkingSetContainer> &&row_indirections,
                     std::vector<ColumnDefinition> dimension_definitions,
                     std::vector<ColumnDefinition> summary_definitions,
                     std::vector<ColumnDefinition> cross_dimension_definitions,
@@ -286,11 +286,11 @@ public:
                     std::shared_ptr<const WindowServices> services);
     // An aux table of the parent window over the kept dimensions (none: totals).
     PlovWindowTable(const PlovWindowTable &parent,
-                    const std::vector<WindowInputWithMaterializers::Materializer> &parent_materializers,
-                    const std::vector<WindowInputWithMaterializers::Materializer> &current_materializers,
+                    const std::vector<GenesisInputWithWorkingSetMaterializers::Materializer> &parent_materializers,
+                    const std::vector<GenesisInputWithWorkingSetMaterializers::Materializer> &current_materializers,
                     const DimensionNameSet &dimensions, const Name &name, bool cross_flag);
     // The one dimension of the input over the rows where all the filters hold.
-    PlovWindowTable(WindowInput input, const std::vector<Expressions::Expression> &filters, const Name &dimension,
+    PlovWindowTable(GenesisInput input, const std::vector<Expressions::Expression> &filters, const Name &dimension,
                     WindowEnv &env, std::shared_ptr<const WindowServices> services);
     // A detail window over the table's rows that the row indirection selects.
     PlovWindowTable(Table::RawTable table, Table::WorkingSetContainer row_indirection, WindowEnv &env,

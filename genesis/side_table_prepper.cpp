@@ -33,8 +33,10 @@ bool _is_resolved_top_call(const Expression &e) {
 
 } // namespace
 
-void resolve_top_calls(const std::vector<GenesisInputWithWorkingSetMaterializers> &,
-                       std::vector<Expression> &expressions, ExpressionSemantics::Env &) {
+// Weak: a program that links the summariser gets its resolver (genesis/summarize/side_tables.cpp),
+// which computes the top() values instead of refusing them.
+[[gnu::weak]] void resolve_top_calls(const std::vector<GenesisInputWithWorkingSetMaterializers> &,
+                                     std::vector<Expression> &expressions, ExpressionSemantics::Env &) {
     for (const Expression &expression : expressions) {
         const Expression body = ExpressionSemantics::strip_let_bindings(expression).second;
         std::optional<Expression> found;

@@ -41,9 +41,10 @@ bool contains(const DimensionNameSet &set, const Name &name) { return set.count(
 
 } // namespace
 
-PlovWindowTable::PlovWindowTable(const PlovWindowTable &parent_window,
-                                 const std::vector<WindowInputWithMaterializers::Materializer> &parent_materializers,
-                                 const std::vector<WindowInputWithMaterializers::Materializer> &current_materializers,
+PlovWindowTable::PlovWindowTable(
+    const PlovWindowTable &parent_window,
+    const std::vector<GenesisInputWithWorkingSetMaterializers::Materializer> &parent_materializers,
+    const std::vector<GenesisInputWithWorkingSetMaterializers::Materializer> &current_materializers,
                                  const DimensionNameSet &dimensions, const Name &name, bool cross_flag) {
     auto *summary_data = dynamic_cast<SummaryPlovWindowTableData *>(parent_window._data.get());
     VANTREL_ASSERT(summary_data != nullptr);
@@ -73,7 +74,7 @@ PlovWindowTable::PlovWindowTable(const PlovWindowTable &parent_window,
         throw VANTREL_INTERNAL_ERROR("bad counting");
     }
 
-    std::vector<WindowInputWithMaterializers> inputs;
+    std::vector<GenesisInputWithWorkingSetMaterializers> inputs;
     for (std::size_t i = 0; i < parent.inputs.size(); ++i)
         inputs.emplace_back(parent.inputs[i], parent_materializers[i], current_materializers[i]);
     WindowEnv &env = *parent.env;
@@ -172,7 +173,7 @@ void SummaryPlovWindowTableData::add_aux_table(PlovWindowTable &table, std::stri
     const std::size_t input_count = nonaux_data->inputs.size();
 
     std::optional<std::vector<WorkingSetContainer>> current_rows;
-    std::vector<WindowInputWithMaterializers::Materializer> parent_materializers, current_materializers;
+    std::vector<GenesisInputWithWorkingSetMaterializers::Materializer> parent_materializers, current_materializers;
     for (std::size_t i = 0; i < input_count; ++i) {
         parent_materializers.push_back([this, i]() { return row_indirections[i].shared_copy(); });
         current_materializers.push_back([this, i, &current_rows]() {

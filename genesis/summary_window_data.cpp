@@ -18,7 +18,7 @@ using Table::WorkingSet;
 using Table::WorkingSetContainer;
 
 SummaryPlovWindowTableData::SummaryPlovWindowTableData(
-    std::vector<WindowInput> inputs, std::vector<ColumnDefinition> dimension_definitions,
+    std::vector<GenesisInput> inputs, std::vector<ColumnDefinition> dimension_definitions,
     std::vector<ColumnDefinition> summary_definitions, std::vector<ColumnDefinition> cross_dimension_definitions,
     std::vector<ColumnDefinition> cross_summary_definitions, bool breaks_requested, WindowEnv &env,
     WindowBaseTable base, bool cross_flag_, std::shared_ptr<const WindowServices> services)
@@ -130,7 +130,7 @@ std::vector<RawColumn> SummaryPlovWindowTableData::_evaluate_definitions(const s
                                                                          WindowEnv &env) {
     ParkedColumns parked(columns, properties);
     std::vector<RawColumn> result =
-        services().add_columns(WindowInput(parked.table()), row_indirection, definitions, env);
+        services().add_columns(GenesisInput(parked.table()), row_indirection, definitions, env);
     parked.give_back();
     for (RawColumn &column : result) {
         if (const std::string *sort_by = column.properties().system().find(Table::ColumnProperties::SORT_BY_PROPERTY)) {
@@ -176,11 +176,16 @@ void SummaryPlovWindowTableData::filter_by_expression(const Expressions::Express
     std::vector<RawColumn *> columns;
     for (auto *vector : {&dimension_columns, &summary_columns, &cross_columns, &extra_summary_columns})
         for (RawColumn &column : *vector) columns.push_back(&column);
+    // The window's rows depend on everything its inputs depend on.
+    FileSystem::Freshness freshness;
+    for (const GenesisInput &input : nonaux_data->inputs) freshness.merge(input.freshness());
+    const std::uint32_t physical_rows = columns.empty() ? 0u : columns.back()->row_count();
     ParkedColumns parked(columns, properties);
+    const GenesisInput input(Name(), parked.table(), freshness, WorkingSetContainer(physical_rows));
     // A failed filter leaves the rows as they were: it works on a private copy.
     WorkingSetContainer rows = row_indirection.shared_copy();
     rows.make_unique();
-    services().filter(WindowInput(parked.table()), rows, expression, env);
+    services().filter(input, rows, expression, env);
     parked.give_back();
     row_indirection = std::move(rows);
 }

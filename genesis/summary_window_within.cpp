@@ -136,7 +136,7 @@ void SummaryPlovWindowTableData::within(const std::set<Name> &within_columns,
             case PreparedWithinOperation::Kind::CALC: {
                 const auto table = gather_rows(offered, ws.data() + start, length, properties);
                 std::vector<RawColumn> result = services().add_columns(
-                    WindowInput(table), WorkingSetContainer(length), {*op.definition}, window_env);
+                    GenesisInput(table), WorkingSetContainer(length), {*op.definition}, window_env);
                 VANTREL_ASSERT(result.size() == 1);
                 op.group_results.push_back(std::move(result.front()));
                 op.group_rows.emplace_back(ws.data() + start, ws.data() + start + length);
@@ -145,7 +145,7 @@ void SummaryPlovWindowTableData::within(const std::set<Name> &within_columns,
             case PreparedWithinOperation::Kind::FILTER: {
                 const auto table = gather_rows(offered, ws.data() + start, length, properties);
                 WorkingSetContainer kept(length);
-                services().filter(WindowInput(table), kept, *op.filter, window_env);
+                services().filter(GenesisInput(table), kept, *op.filter, window_env);
                 const std::uint32_t count = kept.row_count();
                 std::vector<std::uint32_t> rows(count);
                 for (std::uint32_t i = 0; i < count; ++i) rows[i] = ws[start + kept.row(i)];
@@ -191,7 +191,7 @@ void SummaryPlovWindowTableData::within(const std::set<Name> &within_columns,
         if (op.group_results.empty()) {
             const auto table = gather_rows(offered, nullptr, 0, properties);
             std::vector<RawColumn> result =
-                services().add_columns(WindowInput(table), WorkingSetContainer(0u), {*op.definition}, window_env);
+                services().add_columns(GenesisInput(table), WorkingSetContainer(0u), {*op.definition}, window_env);
             VANTREL_ASSERT(result.size() == 1);
             op.group_results.push_back(std::move(result.front()));
             op.group_rows.emplace_back();

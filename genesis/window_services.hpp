@@ -1,13 +1,16 @@
-// What plov windows take from the layers that summarise, filter and compute: the inputs a window
-// is built from, the base table a summary or cross computation hands over, and the operations the
-// window calls on them. A window receives these operations as one `WindowServices` object when it
-// is constructed and hands the same object to its aux tables, so the window code does not depend
-// on how summarising, filtering and calc columns are carried out.
+// What plov windows take from the layers that summarise and compute: the base table a summary or
+// cross computation hands over, and the operations the window calls on its inputs. A window
+// receives these operations as one `WindowServices` object when it is constructed and hands the
+// same object to its aux tables. Filters, calc columns and always-sum totals are the genesis
+// operations unless a caller puts others in their place; summarising and crossing are supplied by
+// the caller.
 #pragma once
 
 #include "expression_semantics/annotated/column_definition.hpp"
 #include "expression_semantics/env.hpp"
 #include "expressions/expression.hpp"
+#include "genesis/genesis_input.hpp"
+#include "genesis/table_ops.hpp"
 #include "table/raw_column.hpp"
 #include "table/raw_table.hpp"
 #include "table/working_set.hpp"
@@ -23,33 +26,6 @@
 namespace Vantrel::Genesis {
 
 using ExpressionSemantics::Evaluator::ColumnDefinition;
-
-// One input of a window: the table whose rows it summarises or shows. Copies share the table.
-class WindowInput {
-public:
-    // "Assertion failed: table != nullptr" without a table.
-    explicit WindowInput(std::shared_ptr<const Table::RawTable> table);
-
-    const Table::RawTable &table() const { return *_table; }
-    const std::shared_ptr<const Table::RawTable> &shared_table() const { return _table; }
-
-private:
-    std::shared_ptr<const Table::RawTable> _table;
-};
-
-// An input paired with the functions that give, on demand, the input rows behind the parent
-// window (parent) and the input rows to summarise now (current).
-struct WindowInputWithMaterializers {
-    using Materializer = std::function<Table::WorkingSetContainer()>;
-
-    WindowInputWithMaterializers(WindowInput input_, Materializer parent_, Materializer current_)
-        : input(std::move(input_)), parent_materializer(std::move(parent_)),
-          current_materializer(std::move(current_)) {}
-
-    WindowInput input;
-    Materializer parent_materializer;
-    Materializer current_materializer;
-};
 
 // The group boundaries that tie every row of a summary result to the input rows summarised into
 // it. A window keeps them (shared, never changed) and asks them to map its current rows back.
@@ -85,7 +61,7 @@ struct WindowBaseTable {
 struct WindowServices {
     // Summarises (and crosses) the inputs: inputs, dimensions, summaries, cross dimensions, cross
     // summaries, then the flags breaks_requested, for_aux_table, want_totals and cross_flag.
-    std::function<WindowBaseTable(std::vector<WindowInputWithMaterializers> inputs,
+    std::function<WindowBaseTable(std::vector<GenesisInputWithWorkingSetMaterializers> inputs,
                                   const std::vector<ColumnDefinition> &dimensions,
                                   const std::vector<ColumnDefinition> &summaries,
                                   const std::vector<ColumnDefinition> &cross_dimensions,
@@ -96,25 +72,31 @@ struct WindowServices {
     // The printed form of a base table for the DEBUG log (may be empty: nothing is logged).
     std::function<std::string(WindowBaseTable &table, ExpressionSemantics::Env &env)> print;
     // The one dimension of the input over the rows where the filter holds.
-    std::function<WindowBaseTable(const WindowInput &input, const Name &dimension,
+    std::function<WindowBaseTable(const GenesisInput &input, const Name &dimension,
                                   const Expressions::Expression &filter, ExpressionSemantics::Env &env)>
         summarize_single_dimension_with_filter;
-    // Narrows `rows` (rows of the input's table) to those for which the expression holds.
-    std::function<void(const WindowInput &input, Table::WorkingSetContainer &rows, Expressions::Expression expression,
+    // Narrows `rows` (rows of the input's table) to those for which the expression holds: the
+    // genesis filter.
+    std::function<void(const GenesisInput &input, Table::WorkingSetContainer &rows, Expressions::Expression expression,
                        ExpressionSemantics::Env &env)>
-        filter;
+        filter = [](const GenesisInput &input, Table::WorkingSetContainer &rows, Expressions::Expression expression,
+                    ExpressionSemantics::Env &env) { Genesis::filter(input, rows, std::move(expression), env); };
     // One new column per definition, computed for the selected rows of the input's table, with a
-    // cell for every row of that table.
-    std::function<std::vector<Table::RawColumn>(const WindowInput &input, const Table::WorkingSetContainer &rows,
+    // cell for every row of that table: the genesis add_columns.
+    std::function<std::vector<Table::RawColumn>(const GenesisInput &input, const Table::WorkingSetContainer &rows,
                                                 const std::vector<ColumnDefinition> &definitions,
                                                 ExpressionSemantics::Env &env)>
-        add_columns;
+        add_columns = [](const GenesisInput &input, const Table::WorkingSetContainer &rows,
+                         const std::vector<ColumnDefinition> &definitions, ExpressionSemantics::Env &env) {
+            return Genesis::add_columns(input, rows, definitions, env);
+        };
     // Writes into row `output_row` of the output column the total of the body column over the body
-    // rows (null: all rows) and of every further column over all its rows.
+    // rows (null: all rows) and of every further column over all its rows: the genesis always-sum
+    // total.
     std::function<void(const Table::RawColumn &body, const Table::WorkingSet *body_rows,
                        const std::vector<const Table::RawColumn *> &further, Table::RawColumn &output,
                        std::uint32_t output_row)>
-        always_sum_total;
+        always_sum_total = always_sum_total_helper;
 };
 
 } // namespace Vantrel::Genesis

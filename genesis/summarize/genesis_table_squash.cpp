@@ -29,7 +29,7 @@ void GenesisTable::squash(const Origin &, std::vector<ColumnDefinition> dimensio
                    [&](const std::shared_ptr<Table::RawTable> &table, Table::WorkingSetContainer rows) {
                        std::vector<Table::WorkingSetContainer> row_indirections;
                        row_indirections.push_back(std::move(rows));
-                       PlovWindowTable window({WindowInput(table)}, std::move(row_indirections), std::move(dimensions),
+                       PlovWindowTable window({GenesisInput(table)}, std::move(row_indirections), std::move(dimensions),
                                               std::move(summaries), {}, {}, false, std::nullopt, false, env,
                                               std::move(services));
                        return std::move(window.release_as_raw().release().columns);

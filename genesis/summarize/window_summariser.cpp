@@ -33,8 +33,6 @@ private:
     const CrossBreaks _breaks;
 };
 
-GenesisInput _genesis_input(const WindowInput &input) { return GenesisInput(input.shared_table()); }
-
 } // namespace
 
 WindowBaseTable window_base_table(CrossResult result) {
@@ -50,17 +48,12 @@ WindowBaseTable window_base_table(CrossResult result) {
 }
 
 void use_summariser(WindowServices &services) {
-    services.cross = [](std::vector<WindowInputWithMaterializers> inputs,
+    services.cross = [](std::vector<GenesisInputWithWorkingSetMaterializers> inputs,
                         const std::vector<ColumnDefinition> &dimensions, const std::vector<ColumnDefinition> &summaries,
                         const std::vector<ColumnDefinition> &cross_dimensions,
                         const std::vector<ColumnDefinition> &cross_summaries, bool breaks_requested,
                         bool for_aux_table, bool want_totals, bool cross_flag, ExpressionSemantics::Env &env) {
-        std::vector<GenesisInputWithWorkingSetMaterializers> genesis_inputs;
-        genesis_inputs.reserve(inputs.size());
-        for (WindowInputWithMaterializers &input : inputs)
-            genesis_inputs.emplace_back(_genesis_input(input.input), std::move(input.parent_materializer),
-                                        std::move(input.current_materializer));
-        return window_base_table(cross(std::move(genesis_inputs), dimensions, summaries, cross_dimensions,
+        return window_base_table(cross(std::move(inputs), dimensions, summaries, cross_dimensions,
                                        cross_summaries, breaks_requested, for_aux_table, want_totals, cross_flag,
                                        env));
     };
@@ -81,7 +74,7 @@ void use_summariser(WindowServices &services) {
         } restore{base, result};
         return print_cross_result(result, env);
     };
-    services.summarize_single_dimension_with_filter = [](const WindowInput &input, const Name &dimension,
+    services.summarize_single_dimension_with_filter = [](const GenesisInput &input, const Name &dimension,
                                                          const Expressions::Expression &filter,
                                                          ExpressionSemantics::Env &env) {
         return window_base_table(

@@ -57,3 +57,45 @@ TEST(GenesisInput, Refusals) {
                                             [&] { (void)input.top_set(); }, [&] { (void)input.freshness(); }})
         EXPECT_EQ(message_of<AssertionFailureError>(use), "[internal error] Assertion failed: _data");
 }
+
+// The freshness of a result built from several inputs: everything either record depends on.
+TEST(Freshness, MergeKeepsEveryDependencyOfBoth) {
+    using FileSystem::Freshness;
+    using FileSystem::GlobResult;
+    const auto stamp = std::make_shared<const SDL::SDLTag>();
+    const auto other_stamp = std::make_shared<const SDL::SDLTag>();
+    struct Case {
+        std::int64_t today_a, today_b, today;
+        std::optional<std::int64_t> stale_a, stale_b, stale;
+    };
+    const std::vector<Case> cases = {
+        {-1, -1, -1, std::nullopt, std::nullopt, std::nullopt},
+        {-1, 60310, 60310, std::nullopt, 100, 100},
+        {60320, -1, 60320, 50, std::nullopt, 50},
+        {60320, 60310, 60310, 50, 100, 50},
+        {60300, 60310, 60300, 200, 100, 100},
+    };
+    for (const Case &c : cases) {
+        Freshness a, b;
+        a.today = c.today_a;
+        b.today = c.today_b;
+        a.stale_after = c.stale_a;
+        b.stale_after = c.stale_b;
+        a.watched_files = {{"/p/a.ledra", stamp}, {"/p/both.ledra", stamp}};
+        b.watched_files = {{"/p/b.ledra", other_stamp}, {"/p/both.ledra", other_stamp}};
+        b.local_files = {{"/tmp/l.csv", other_stamp}};
+        a.glob_results = {GlobResult{"/p", "*.csv", {"x.csv"}}};
+        b.glob_results = {GlobResult{"/p", "*.csv", {"x.csv"}}, GlobResult{"/p", "*.txt", {}}};
+        a.merge(b);
+        EXPECT_EQ(a.today, c.today);
+        EXPECT_EQ(a.stale_after, c.stale);
+        ASSERT_EQ(a.watched_files.size(), 3u);
+        EXPECT_EQ(a.watched_files.at("/p/both.ledra"), stamp);
+        EXPECT_EQ(a.watched_files.at("/p/b.ledra"), other_stamp);
+        EXPECT_EQ(a.local_files.size(), 1u);
+        EXPECT_EQ(a.glob_results.size(), 2u);
+    }
+    Freshness empty;
+    empty.merge(Freshness());
+    EXPECT_TRUE(empty.empty());
+}

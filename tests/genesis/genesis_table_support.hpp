@@ -2,6 +2,8 @@
 #pragma once
 
 #include "genesis/env.hpp"
+#include "chunk_table/integer_chunk_vector.hpp"
+#include "chunk_table/string_chunk_vector.hpp"
 #include "genesis/genesis_table.hpp"
 
 #include "table/raw_column.hpp"
@@ -102,6 +104,31 @@ std::string message_of(const std::function<void()> &f) {
 // A row indirection of the listed physical rows.
 inline Table::WorkingSetContainer rows_of(const std::vector<std::uint32_t> &rows) {
     return Table::WorkingSetContainer(Table::WorkingSet(rows.size(), rows.data()));
+}
+
+// A table of three unlifted columns: N (1, 2, 3), Name (pear, apple, fig) whose strings follow
+// the order of Key (a, c, b), or of a column that does not exist.
+inline Genesis::GenesisTable chunk_table(bool sort_by_missing = false) {
+    auto numbers = std::make_unique<ChunkTable::IntegerChunkVector>();
+    auto names = std::make_unique<ChunkTable::StringChunkVector>("en_US", StringOrdering::natural, false);
+    auto keys = std::make_unique<ChunkTable::StringChunkVector>("en_US", StringOrdering::natural, false);
+    const char *texts[] = {"pear", "apple", "fig"};
+    const char *key_texts[] = {"a", "c", "b"};
+    for (int i = 0; i < 3; ++i) {
+        numbers->add(i + 1);
+        names->add(texts[i]);
+        keys->add(key_texts[i]);
+    }
+    std::vector<std::unique_ptr<ChunkTable::TypedChunkVector>> data;
+    data.push_back(std::move(numbers));
+    data.push_back(std::move(names));
+    data.push_back(std::move(keys));
+    std::vector<Table::ColumnProperties> properties(3);
+    properties[1].set_sort_by(sort_by_missing ? "Nowhere" : "Key");
+    Table::TableProperties table_properties;
+    table_properties.set_locale("en_US");
+    return Genesis::GenesisTable(ChunkTable::ChunkTable(std::move(table_properties), {Name("N"), Name("Name"), Name("Key")},
+                                                        std::move(data), std::move(properties)));
 }
 
 } // namespace genesis_test

@@ -2,9 +2,6 @@
 // interface and the lending of its columns.
 #include "tests/genesis/genesis_table_support.hpp"
 
-#include "chunk_table/integer_chunk_vector.hpp"
-#include "chunk_table/string_chunk_vector.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -135,33 +132,6 @@ TEST(GenesisTable, UnnamedColumnsAreNotLentUnlessAllAreUnnamed) {
 }
 
 // ---- unlifted columns ----
-
-namespace {
-
-Genesis::GenesisTable chunk_table(bool sort_by_missing = false) {
-    auto numbers = std::make_unique<ChunkTable::IntegerChunkVector>();
-    auto names = std::make_unique<ChunkTable::StringChunkVector>("en_US", StringOrdering::natural, false);
-    auto keys = std::make_unique<ChunkTable::StringChunkVector>("en_US", StringOrdering::natural, false);
-    const char *texts[] = {"pear", "apple", "fig"};
-    const char *key_texts[] = {"a", "c", "b"};
-    for (int i = 0; i < 3; ++i) {
-        numbers->add(i + 1);
-        names->add(texts[i]);
-        keys->add(key_texts[i]);
-    }
-    std::vector<std::unique_ptr<ChunkTable::TypedChunkVector>> data;
-    data.push_back(std::move(numbers));
-    data.push_back(std::move(names));
-    data.push_back(std::move(keys));
-    std::vector<Table::ColumnProperties> properties(3);
-    properties[1].set_sort_by(sort_by_missing ? "Nowhere" : "Key");
-    Table::TableProperties table_properties;
-    table_properties.set_locale("en_US");
-    return Genesis::GenesisTable(ChunkTable::ChunkTable(std::move(table_properties), {Name("N"), Name("Name"), Name("Key")},
-                                                        std::move(data), std::move(properties)));
-}
-
-} // namespace
 
 TEST(GenesisTable, UnliftedColumnsAreDescribedWithoutLiftingAndLiftedOnFirstUse) {
     Genesis::GenesisTable table = chunk_table();

@@ -20,8 +20,8 @@ struct CrossFixture : ::testing::Test {
     std::shared_ptr<const Genesis::WindowServices> services = standin.services();
 
     // A: 1 1 2 2, K: 0 1 0 0, x: 1 2 3 4.
-    static Genesis::WindowInput input() {
-        return Genesis::WindowInput(std::make_shared<RawTable>(
+    static Genesis::GenesisInput input() {
+        return Genesis::GenesisInput(std::make_shared<RawTable>(
             table_of({int_column("A", {1, 1, 2, 2}), int_column("K", {0, 1, 0, 0}), int_column("x", {1, 2, 3, 4})})));
     }
     PlovWindowTable make(std::vector<ColumnDefinition> summaries, std::vector<ColumnDefinition> cross_summaries) {
@@ -41,9 +41,11 @@ TEST_F(CrossFixture, CrossColumnsComeAfterTheNamedColumns) {
 
     window.add_column(calc("cx|0", "value(\"cx|1\") + 1")); // a cross column's name is not taken
     EXPECT_EQ(column_names(window), (std::vector<std::string>{"A", "total", "cx|0", "cx|0", "cx|1"}));
-    EXPECT_EQ(window_values(window, 2), ints({3, std::nullopt}));
+    // A null counts as 0 in "+".
+    EXPECT_EQ(window_values(window, 2), ints({3, 1}));
+    // A replacement sees the named columns only.
     EXPECT_EQ(error_of([&] { window.replace_column(Name("total"), calc("total", "value(\"cx|1\")")); }),
-              "Unknown column \"cx|1\"");
+              "Type error in expression `value(\"cx|1\")`: Unknown column \"cx|1\". Did you mean \"cx|0\"?");
     EXPECT_EQ(error_of<AssertionFailureError>([&] { data_of(window).rename_column(4, Name("q")); }),
               "Assertion failed: index < _named_column_count()");
     EXPECT_EQ(error_of<AssertionFailureError>([&] { data_of(window).remove_column(4); }),

@@ -1,9 +1,12 @@
 // Summary windows against SQLite (Python's sqlite3) on random tables: the window is GROUP BY of
 // its dimensions in their order (nulls first), its expression filter HAVING, its totals aux table
-// the ungrouped sum, a one-dimension aux table GROUP BY of that dimension, and a sort inside
-// within groups ROW_NUMBER() OVER (PARTITION BY ...), and a crossed window one SUM(CASE WHEN ...)
-// column per value of the cross dimension. Every check runs twice: with the tests' stand-in
-// summariser (what is checked is what the window does with its summaries) and with the real one.
+// the ungrouped sum, a one-dimension aux table GROUP BY of that dimension, a calc column the same
+// expression over the grouped rows (its always-sum totals in the aux tables the sums of it), and a
+// sort inside within groups ROW_NUMBER() OVER (PARTITION BY ...), a filter on it a WHERE over that
+// number, and a crossed window one SUM(CASE WHEN ...) column per value of the cross dimension.
+// Filters and calc columns are the genesis operations the windows use. Every check runs twice:
+// with the tests' stand-in summariser (what is checked is what the window does with its
+// summaries) and with the real one.
 #include "window_test_support.hpp"
 
 #include "genesis/summarize/window_summariser.hpp"
@@ -14,8 +17,8 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
 #include <random>
+#include <tuple>
 #include <sstream>
 
 using namespace window_test;
@@ -66,6 +69,13 @@ std::map<std::string, Rows> run_queries(const RandomTable &t, std::int64_t havin
            << " 'by_d1': 'select d1,sum(x) from t group by d1 order by d1',\n"
            << " 'within': 'select d1,d2,d3,s,row_number() over (partition by d1 order by s desc, d2, d3) from "
               "(select d1,d2,d3,sum(x) as s from t group by d1,d2,d3) order by d1,d2,d3',\n"
+           << " 'top2': 'select d1,d2,d3,s from (select d1,d2,d3,s,row_number() over (partition by d1 order by s "
+              "desc, d2, d3) as rn from (select d1,d2,d3,sum(x) as s from t group by d1,d2,d3)) where rn <= 2 "
+              "order by d1,d2,d3',\n"
+           << " 'calc': 'select d1,d2,d3,sum(x),sum(x)*2-d3 from t group by d1,d2,d3 order by d1,d2,d3',\n"
+           << " 'calc_totals': 'select sum(v) from (select sum(x)*3+1 as v from t group by d1,d2,d3)',\n"
+           << " 'calc_by_d1': 'select d1,sum(v) from (select d1,sum(x)*2-d3 as v from t group by d1,d2,d3) "
+              "group by d1 order by d1',\n"
            << " 'crossed': 'select d1,sum(x),' + ','.join('sum(case when d3 = %d then x end)' % v for v in "
               "sorted(set(d3))) + ' from t group by d1 order by d1',\n"
            << "}\n"
@@ -101,7 +111,7 @@ Rows rows_of_table(const Table::TableBase &table, std::vector<unsigned> columns)
 }
 
 // The parameter: whether the window summarises through the real summariser (the filters and calc
-// columns stay the stand-in's either way).
+// columns are the same either way).
 struct SqliteFixture : ::testing::TestWithParam<bool> {
     std::unique_ptr<ExpressionSemantics::Env> env = quiet_env();
     Standin standin;
@@ -113,8 +123,8 @@ struct SqliteFixture : ::testing::TestWithParam<bool> {
         return services;
     }
 
-    static Genesis::WindowInput input_of(const RandomTable &t) {
-        return Genesis::WindowInput(std::make_shared<RawTable>(table_of(
+    static Genesis::GenesisInput input_of(const RandomTable &t) {
+        return Genesis::GenesisInput(std::make_shared<RawTable>(table_of(
             {int_column("d1", t.d1), int_column("d2", t.d2), int_column("d3", t.d3), int_column("x", t.x)})));
     }
     PlovWindowTable window_of(const RandomTable &t, std::optional<Name> totals) {
@@ -157,8 +167,28 @@ TEST_P(SqliteFixture, WindowsAgreeWithGroupedQueries) {
 
         PlovWindowTable ranked = window_of(t, std::nullopt);
         ranked.within({Name("d1")},
-                      {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("rn", "_position()")});
+                      {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("rn", "row_number()")});
         EXPECT_EQ(rows_of_table(ranked, {0, 1, 2, 3, 4}), expected["within"]);
+
+        PlovWindowTable top = window_of(t, std::nullopt);
+        top.within({Name("d1")},
+                   {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, parse("row_number() <= 2")});
+        EXPECT_EQ(rows_of_table(top, {0, 1, 2, 3}), expected["top2"]);
+
+        // d3 holds no nulls, so SQL's and the value model's "-" agree.
+        PlovWindowTable computed = window_of(t, std::nullopt);
+        computed.add_aux_table("by d1", {Name("d1")}, std::nullopt);
+        ColumnDefinition summed = calc("v", "value(\"total\") * 2 - value(\"d3\")");
+        summed.set_always_sum_total(true);
+        computed.add_column(summed);
+        EXPECT_EQ(rows_of_table(computed, {0, 1, 2, 3, 4}), expected["calc"]);
+        EXPECT_EQ(rows_of_table(computed.aux_table(0), {0, 2}), expected["calc_by_d1"]);
+        // The totals aux table holds no dimension: a calc it can compute, summed over all window rows.
+        PlovWindowTable totalled = window_of(t, Name("Totals"));
+        ColumnDefinition tripled = calc("v", "value(\"total\") * 3 + 1");
+        tripled.set_always_sum_total(true);
+        totalled.add_column(tripled);
+        EXPECT_EQ(rows_of_table(totalled.aux_table(0), {1}), expected["calc_totals"]);
 
         PlovWindowTable crossed({input_of(t)}, {}, {plain("d1")}, {calc("total", "sum(value(\"x\"))")}, {plain("d3")},
                                 {calc("cx", "sum(value(\"x\"))")}, true, std::nullopt, false, *env, services);
@@ -168,7 +198,8 @@ TEST_P(SqliteFixture, WindowsAgreeWithGroupedQueries) {
         ASSERT_EQ(crossed.column_count(), all.size());
         EXPECT_EQ(rows_of_table(crossed, all), expected["crossed"]);
     }
-    EXPECT_EQ(standin.cross_calls, GetParam() ? 0 : 25); // five windows and aux tables per seed
+    // Nine windows and aux tables per seed summarise; the real summariser leaves the stand-in alone.
+    EXPECT_EQ(standin.cross_calls, GetParam() ? 0 : 45);
 }
 
 } // namespace

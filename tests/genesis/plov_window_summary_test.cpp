@@ -27,7 +27,8 @@ struct SummaryFixture : ::testing::Test {
     std::shared_ptr<const Genesis::WindowServices> services = standin.services();
 
     // 20 rows: A = i % 3 (row 19 null), B = (i / 3) % 2, C = i % 2, x = i, s = a text per A.
-    static Genesis::WindowInput input() {
+    static Genesis::GenesisInput input() { return Genesis::GenesisInput(input_table()); }
+    static std::shared_ptr<const RawTable> input_table() {
         std::vector<std::int32_t> a, b, c, x;
         std::vector<std::string> s;
         for (int i = 0; i < 20; ++i) {
@@ -37,8 +38,8 @@ struct SummaryFixture : ::testing::Test {
             x.push_back(i);
             s.push_back(i == 19 ? "" : std::string("s") + char('a' + i % 3));
         }
-        return Genesis::WindowInput(std::make_shared<RawTable>(table_of(
-            {int_column("A", a), int_column("B", b), int_column("C", c), int_column("x", x), string_column("S", s)})));
+        return std::make_shared<RawTable>(table_of(
+            {int_column("A", a), int_column("B", b), int_column("C", c), int_column("x", x), string_column("S", s)}));
     }
 
     PlovWindowTable make(std::vector<std::string> dims, std::vector<ColumnDefinition> summaries,
@@ -91,7 +92,7 @@ TEST_F(SummaryFixture, RowIndirectionsOfTheInputs) {
     // Without row indirections every input shows all its rows.
     auto recording = std::make_shared<Genesis::WindowServices>(*services);
     std::vector<std::uint32_t> seen;
-    recording->cross = [&](std::vector<Genesis::WindowInputWithMaterializers> inputs, auto &&...) {
+    recording->cross = [&](std::vector<Genesis::GenesisInputWithWorkingSetMaterializers> inputs, auto &&...) {
         for (auto &in : inputs) {
             seen.push_back(in.parent_materializer().row_count());
             seen.push_back(in.current_materializer().row_count());
@@ -102,6 +103,46 @@ TEST_F(SummaryFixture, RowIndirectionsOfTheInputs) {
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{20, 20, 20, 20}));
     EXPECT_EQ(two.row_count(), 0u);
     EXPECT_EQ(two.column_count(), 0u);
+}
+
+TEST_F(SummaryFixture, ExpressionFiltersSeeTheWindowsColumnsAndTheMergedFreshnessOfItsInputs) {
+    auto with_freshness = [&](const std::string &file, std::int64_t today) {
+        FileSystem::Freshness freshness;
+        freshness.watched_files[file] = nullptr;
+        freshness.today = today;
+        return Genesis::GenesisInput(Name(file), input_table(), freshness, WorkingSetContainer(20u));
+    };
+    // Two inputs summarised into three rows of a dimension A and a summary total.
+    auto two_inputs = std::make_shared<Genesis::WindowServices>(*services);
+    two_inputs->cross = [](std::vector<Genesis::GenesisInputWithWorkingSetMaterializers> inputs, auto &&...) {
+        Genesis::WindowBaseTable base;
+        base.dimension_columns.push_back(int_column("A", {0, 1, 2}));
+        base.summary_columns.push_back(int_column("total", {63, 51, 57}));
+        for (auto &in : inputs) base.row_indirections.push_back(in.current_materializer());
+        return base;
+    };
+    std::vector<std::string> lent;
+    two_inputs->filter = [&, counted = two_inputs->filter](const Genesis::GenesisInput &in, WorkingSetContainer &rows,
+                                                            Expressions::Expression e, ExpressionSemantics::Env &env) {
+        lent = column_names(in.table());
+        counted(in, rows, std::move(e), env);
+    };
+    PlovWindowTable window({with_freshness("/p/a.ledra", 60320), with_freshness("/p/b.ledra", 60310)}, {},
+                           {plain("A")}, {calc("total", "sum(value(\"x\"))")}, {}, {}, false, std::nullopt, false,
+                           *env, two_inputs);
+    window.filter_by_expression(parse("value(\"total\") > 52 and value(\"a\") != 0"));
+    EXPECT_EQ(window_values(window, 0), ints({2}));
+    ASSERT_TRUE(standin.last_filter_input);
+    const Genesis::GenesisInput &seen = *standin.last_filter_input;
+    EXPECT_EQ(seen.name().text(), "");
+    EXPECT_EQ(seen.freshness().today, 60310);
+    EXPECT_EQ(seen.freshness().watched_files.size(), 2u);
+    EXPECT_EQ(seen.top_set().index(), 1u);
+    EXPECT_EQ(seen.top_set().row_count(), 3u);
+    EXPECT_EQ(lent, (std::vector<std::string>{"A", "total"}));
+    // The window's columns are back in place.
+    EXPECT_EQ(column_names(window), (std::vector<std::string>{"A", "total"}));
+    EXPECT_EQ(window.column(0).row_count(), 3u);
 }
 
 TEST_F(SummaryFixture, GetPtrThroughNarrowedRows) {
@@ -229,7 +270,7 @@ TEST_F(SummaryFixture, EditsOfNamedColumns) {
 TEST_F(SummaryFixture, LoggedRenameReachesALaterAuxTableAtItsOwnColumnNumber) {
     PlovWindowTable window = make3();
     window.rename_column(Name("t3"), Name("renamed")); // window column 5 of 3 dimensions
-    window.within({Name("A")}, {calc("w", "_position()")});
+    window.within({Name("A")}, {calc("w", "row_number()")});
     window.add_aux_table("byB", {Name("B")}, std::nullopt);
     const Table::AuxTable &aux = window.aux_table(0);
     EXPECT_EQ(column_names(aux), (std::vector<std::string>{"B", "total", "t2", "renamed", "w"}));
@@ -286,10 +327,13 @@ TEST_F(SummaryFixture, ColumnsComeBackWhenEvaluationThrows) {
     PlovWindowTable window = make3(Name("Totals"));
     const auto names = column_names(window);
     const auto values = window_values(window, 3);
-    EXPECT_EQ(error_of([&] { window.add_column(calc("bad", "value(\"nope\")")); }), "Unknown column \"nope\"");
+    EXPECT_EQ(error_of([&] { window.add_column(calc("bad", "value(\"nope\")")); }),
+              "Type error in expression `value(\"nope\")`: Unknown column \"nope\".");
     EXPECT_EQ(column_names(window), names);
     EXPECT_EQ(window_values(window, 3), values);
-    EXPECT_EQ(error_of([&] { window.filter_by_expression(parse("value(\"nope\") > 1")); }), "Unknown column \"nope\"");
+    EXPECT_EQ(error_of([&] { window.filter_by_expression(parse("value(\"nope\") > 1")); }),
+              "Type error: Unknown column \"nope\". in subexpression `value(\"nope\")` under expression "
+              "`value(\"nope\") > 1`");
     EXPECT_EQ(column_names(window), names);
     EXPECT_EQ(window.row_count(), values.size());
 }
@@ -366,8 +410,9 @@ TEST_F(SummaryFixture, AlwaysSumTotalsInAuxTables) {
 
 TEST_F(SummaryFixture, WithinSortsFiltersAndComputesPerGroup) {
     PlovWindowTable window = make({"A", "B", "C"}, {calc("total", "sum(value(\"x\"))")});
-    window.within({Name("A")}, {std::vector<PlovWindowSortColumn>{{Name("total"), true}}, calc("before", "_position()"),
-                                parse("_position() <= 2"), calc("rank", "_position()")});
+    window.within({Name("A")}, {std::vector<PlovWindowSortColumn>{{Name("total"), true}},
+                                calc("before", "row_number()"), parse("row_number() <= 2"),
+                                calc("rank", "row_number()")});
     // Back in dimension order, two rows per A group (the null group has one), ranked by descending total.
     const auto a = window_values(window, 0);
     const auto total = window_values(window, 3);
@@ -392,7 +437,7 @@ TEST_F(SummaryFixture, WithinStringCalcsKeepTheirTexts) {
 
 TEST_F(SummaryFixture, WithinRemovalsAndLookupsAreLoggedForLaterAuxTables) {
     PlovWindowTable window = make3(Name("Totals"));
-    window.within({Name("A")}, {calc("w", "_position()"), PlovWindowTable::WithinRemoveColumn{Name("t2")}});
+    window.within({Name("A")}, {calc("w", "row_number()"), PlovWindowTable::WithinRemoveColumn{Name("t2")}});
     EXPECT_EQ(column_names(window), (std::vector<std::string>{"A", "B", "C", "total", "t3", "w"}));
     EXPECT_EQ(column_names(window.aux_table(0)), (std::vector<std::string>{"total", "t3", "w"}));
     const RawTable other = table_of({int_column("key", {0, 1, 2}), int_column("value", {100, 101, 102})});
@@ -475,7 +520,7 @@ TEST_F(SummaryFixture, WithinEdgeCases) {
     // No rows, no groups: the computed column is still appended.
     PlovWindowTable empty = make3(Name("Totals"));
     empty.filter(0, int_column("v", {}), false);
-    empty.within({Name("B")}, {calc("w", "_position()")});
+    empty.within({Name("B")}, {calc("w", "row_number()")});
     EXPECT_EQ(empty.row_count(), 0u);
     EXPECT_EQ(column_names(empty).back(), "w");
 

@@ -1,8 +1,8 @@
-// Stand-in services for the window tests: a small summariser (one input, plain dimension columns,
-// sum(value("x")) summaries, totals, breaks) and a small row evaluator for filters and calc
-// columns (value("c"), integer literals, + - *, comparisons, and/or, and _position(): the
-// 1-based position of the row among the rows evaluated). Enough to drive every window operation
-// on tables whose expected results SQLite computes independently.
+// Services for the window tests: a stand-in summariser (one input, plain dimension columns,
+// sum(value("x")) and max(value("x")) summaries, totals, breaks, crosses) beside the genesis
+// filter, add_columns and always-sum totals that windows use by default (counted, and add_columns
+// made to fail at a chosen call). Enough to drive every window operation on tables whose expected
+// results SQLite computes independently.
 #pragma once
 
 #include "genesis/plov_window_table.hpp"
@@ -113,71 +113,6 @@ inline std::vector<std::string> column_names(const Table::TableBase &table) {
     return out;
 }
 
-// ---- the row evaluator ----
-
-class RowEvaluator {
-public:
-    RowEvaluator(const RawTable &table, const std::vector<std::uint32_t> &rows) : _table(table), _rows(rows) {}
-
-    // The value at position p of the rows (nothing: null).
-    std::optional<std::int64_t> eval(const Expressions::Expression &e, std::size_t p) const {
-        const std::uint32_t row = _rows[p];
-        if (const auto *literal = e.as_literal()) {
-            if (literal->value().type() == Expressions::ExpressionValueType::EXPR_NULL) return std::nullopt;
-            if (literal->value().type() == Expressions::ExpressionValueType::EXPR_BOOLEAN)
-                return literal->value().boolean_value() ? 1 : 0;
-            return literal->value().integer_value();
-        }
-        if (const auto *call = e.as_function_call()) {
-            if (call->name() == "value") {
-                const RawColumn &column = _column(call->argument(0));
-                return cell_value(column, row);
-            }
-            if (call->name() == "_position") return static_cast<std::int64_t>(p + 1);
-            throw VantrelError("stand-in evaluator: unknown function " + call->name());
-        }
-        if (const auto *binary = e.as_binary_operation()) {
-            const auto a = eval(binary->lhs(), p), b = eval(binary->rhs(), p);
-            using Op = Expressions::BinaryOperator;
-            if (binary->op() == Op::AND) return (a && *a) && (b && *b) ? 1 : 0;
-            if (binary->op() == Op::OR) return (a && *a) || (b && *b) ? 1 : 0;
-            if (!a || !b) return std::nullopt;
-            switch (binary->op()) {
-            case Op::ADD: return *a + *b;
-            case Op::SUB: return *a - *b;
-            case Op::MUL: return *a * *b;
-            case Op::GT: return *a > *b;
-            case Op::LT: return *a < *b;
-            case Op::GE: return *a >= *b;
-            case Op::LE: return *a <= *b;
-            case Op::EQ: return *a == *b;
-            case Op::NE: return *a != *b;
-            default: break;
-            }
-        }
-        throw VantrelError("stand-in evaluator: unsupported expression " + e.to_string());
-    }
-
-    // value("c") of a string column: the column, else null.
-    const RawColumn *string_source(const Expressions::Expression &e) const {
-        const auto *call = e.as_function_call();
-        if (!call || call->name() != "value") return nullptr;
-        const RawColumn &column = _column(call->argument(0));
-        return column.type().interpretation() == Table::TypeInterpretation::STRING ? &column : nullptr;
-    }
-
-private:
-    const RawColumn &_column(const Expressions::Expression &argument) const {
-        const std::string name = argument.as_literal()->value().string_value();
-        const auto index = Table::find_column(_table, Name(name));
-        if (!index) throw VantrelError("Unknown column " + quoted(Name(name)));
-        return _table.column(*index);
-    }
-
-    const RawTable &_table;
-    const std::vector<std::uint32_t> &_rows;
-};
-
 inline std::vector<std::uint32_t> rows_of(const WorkingSetContainer &rows) {
     std::vector<std::uint32_t> out;
     for (std::uint32_t i = 0; i < rows.row_count(); ++i) out.push_back(rows.row(i));
@@ -241,6 +176,8 @@ struct Standin {
     int add_columns_calls = 0, fail_add_columns_at = 0;
     int cross_calls = 0, fail_cross_at = 0;
     int filter_calls = 0, print_calls = 0;
+    // The input of the last filter.
+    std::optional<Genesis::GenesisInput> last_filter_input;
     std::shared_ptr<const StandinBreaks> last_breaks;
 
     static std::optional<std::int64_t> sum_of(const RawColumn &column, const std::vector<std::uint32_t> &rows) {
@@ -293,7 +230,7 @@ struct Standin {
         return out;
     }
 
-    Genesis::WindowBaseTable summarise(const Genesis::WindowInput &input, const WorkingSetContainer &selected,
+    Genesis::WindowBaseTable summarise(const Genesis::GenesisInput &input, const WorkingSetContainer &selected,
                                        const std::vector<ColumnDefinition> &dimensions,
                                        const std::vector<ColumnDefinition> &summaries, bool want_totals,
                                        const std::vector<ColumnDefinition> &cross_dimensions = {},
@@ -376,7 +313,7 @@ struct Standin {
 
     std::shared_ptr<const Genesis::WindowServices> services() {
         auto services = std::make_shared<Genesis::WindowServices>();
-        services->cross = [this](std::vector<Genesis::WindowInputWithMaterializers> inputs,
+        services->cross = [this](std::vector<Genesis::GenesisInputWithWorkingSetMaterializers> inputs,
                                  const std::vector<ColumnDefinition> &dimensions,
                                  const std::vector<ColumnDefinition> &summaries,
                                  const std::vector<ColumnDefinition> &cross_dimensions,
@@ -391,68 +328,30 @@ struct Standin {
             ++print_calls;
             return std::to_string(base.dimension_columns.size()) + " dimension columns";
         };
-        services->summarize_single_dimension_with_filter = [this](const Genesis::WindowInput &input, const Name &dimension,
+        services->summarize_single_dimension_with_filter = [this](const Genesis::GenesisInput &input,
+                                                                  const Name &dimension,
                                                                   const Expressions::Expression &filter,
                                                                   ExpressionSemantics::Env &env) {
             WorkingSetContainer rows(input.table().row_count());
-            filter_rows(input, rows, filter, env);
+            Genesis::filter(input, rows, filter, env);
             return summarise(input, rows, {ColumnDefinition(Origin(), dimension, std::nullopt)}, {}, false);
         };
-        services->filter = [this](const Genesis::WindowInput &input, WorkingSetContainer &rows,
-                                  Expressions::Expression expression,
-                                  ExpressionSemantics::Env &env) { filter_rows(input, rows, expression, env); };
-        services->add_columns = [this](const Genesis::WindowInput &input, const WorkingSetContainer &rows,
-                                       const std::vector<ColumnDefinition> &definitions, ExpressionSemantics::Env &) {
-            if (++add_columns_calls == fail_add_columns_at) throw VantrelError("injected evaluation failure");
-            const RawTable &table = input.table();
-            const auto selected = rows_of(rows);
-            const RowEvaluator evaluator(table, selected);
-            std::vector<RawColumn> out;
-            for (const ColumnDefinition &definition : definitions) {
-                if (const RawColumn *source = evaluator.string_source(*definition.expression())) {
-                    // A new string table holding only the selected rows' strings.
-                    std::vector<std::string> texts(table.row_count());
-                    for (std::uint32_t r : selected)
-                        texts[r] = source->is_null(r) ? "" : std::string(source->get_string(r).raw());
-                    out.push_back(string_column(definition.name().text(), texts));
-                    continue;
-                }
-                RawColumn column(definition.name(), int64_type(), table.row_count());
-                column.fill_with_null();
-                for (std::size_t p = 0; p < selected.size(); ++p)
-                    write_int64(column, selected[p], evaluator.eval(*definition.expression(), p));
-                out.push_back(std::move(column));
-            }
-            return out;
+        // The genesis operations, counted.
+        services->filter = [this, genesis = services->filter](const Genesis::GenesisInput &input,
+                                                               WorkingSetContainer &rows,
+                                                               Expressions::Expression expression,
+                                                               ExpressionSemantics::Env &env) {
+            ++filter_calls;
+            last_filter_input = input;
+            genesis(input, rows, std::move(expression), env);
         };
-        services->always_sum_total = [](const RawColumn &body, const WorkingSet *body_rows,
-                                        const std::vector<const RawColumn *> &further, RawColumn &output,
-                                        std::uint32_t output_row) {
-            std::vector<std::uint32_t> rows;
-            if (body_rows)
-                rows.assign(body_rows->data(), body_rows->data() + body_rows->size());
-            else
-                for (std::uint32_t r = 0; r < body.row_count(); ++r) rows.push_back(r);
-            std::optional<std::int64_t> total = sum_of(body, rows);
-            for (const RawColumn *column : further) {
-                std::vector<std::uint32_t> all;
-                for (std::uint32_t r = 0; r < column->row_count(); ++r) all.push_back(r);
-                if (const auto more = sum_of(*column, all)) total = total.value_or(0) + *more;
-            }
-            write_int64(output, output_row, total);
+        services->add_columns = [this, genesis = services->add_columns](
+                                    const Genesis::GenesisInput &input, const WorkingSetContainer &rows,
+                                    const std::vector<ColumnDefinition> &definitions, ExpressionSemantics::Env &env) {
+            if (++add_columns_calls == fail_add_columns_at) throw VantrelError("injected evaluation failure");
+            return genesis(input, rows, definitions, env);
         };
         return services;
-    }
-
-    void filter_rows(const Genesis::WindowInput &input, WorkingSetContainer &rows, const Expressions::Expression &e,
-                     ExpressionSemantics::Env &) {
-        ++filter_calls;
-        const auto selected = rows_of(rows);
-        const RowEvaluator evaluator(input.table(), selected);
-        WorkingSet kept;
-        for (std::size_t p = 0; p < selected.size(); ++p)
-            if (const auto v = evaluator.eval(e, p); v && *v) kept.push_back(selected[p]);
-        rows = WorkingSetContainer(std::move(kept));
     }
 };
 

@@ -45,6 +45,8 @@ inline Table::RawColumn number_column(const Name &name, const Table::ColumnType 
 
 // Installs both roads for its lifetime.
 struct InterpreterRoutes {
+    SummaryRoutes saved = summary_routes();
+
     InterpreterRoutes() {
         summary_routes().calc_columns = [](const GenesisInput &input, const Table::WorkingSetContainer &rows,
                                            const std::vector<ColumnDefinition> &definitions, ExpressionSemantics::Env &env) {
@@ -91,10 +93,8 @@ struct InterpreterRoutes {
             return out;
         };
     }
-    ~InterpreterRoutes() {
-        summary_routes().calc_columns = nullptr;
-        summary_routes().interpreted_summaries = nullptr;
-    }
+    // The roads in place before come back (the process-wide default is the interpreter's own).
+    ~InterpreterRoutes() { summary_routes() = saved; }
     InterpreterRoutes(const InterpreterRoutes &) = delete;
     InterpreterRoutes &operator=(const InterpreterRoutes &) = delete;
 };

@@ -109,7 +109,7 @@ TEST(LedraSummaryWindow, TheDecodedStreamEqualsSqlitesGroupBy) {
         auto services = std::make_shared<WindowServices>();
         use_summariser(*services);
         auto env = test_env();
-        PlovWindowTable window({WindowInput(input)}, {}, {dimension("Region")},
+        PlovWindowTable window({GenesisInput(input)}, {}, {dimension("Region")},
                                {summary("total", R"(sum(value("X")))"), summary("n", "count()")}, {}, {}, false,
                                std::nullopt, false, env, services);
         {
