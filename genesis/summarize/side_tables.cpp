@@ -315,7 +315,9 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     // 11. Reshaped to the window's dimensions.
     if (spec.window_columns) {
         if (!c.window_columns)
-            throw InternalError("A side table reshaped to the window's dimensions needs the window's columns");
+            // A user can write parent() in a filter or calc of an input outside any window.
+            throw VantrelError("This expression summarises rows by the dimensions of a window (as parent() does), "
+                               "but it is evaluated where there is no window");
         reshape_with_a_lookup(side_table, spec, inputs, 0, *c.window_columns, env);
     }
 

@@ -173,7 +173,7 @@ TEST(AddColumns, InterpretedBoundsCoverTheSelectedRowsOnly) {
     EXPECT_TRUE(columns[0].type().is_nullable());
 }
 
-TEST(AddColumns, RawSummariesAndSideTablesAreRefused) {
+TEST(AddColumns, RawSummariesAreRefusedSideTablesComputed) {
     std::vector<RawColumn> columns;
     for (unsigned i = 0; i < 3; ++i) columns.push_back(sales_table().column(i));
     columns.push_back(cell_column<std::uint8_t>("Rank", type_of(TypeInterpretation::INTEGER, TypeWidth::ONE_BYTE, TypeSignedness::UNSIGNED), {1, 2, 1, 2, 1}));
@@ -186,19 +186,34 @@ TEST(AddColumns, RawSummariesAndSideTablesAreRefused) {
         EXPECT_EQ(message_of([&] { add_columns(input, WorkingSetContainer(5u), {calc("s", "sum(value(\"Qty\"))")}, *env); }),
                   "This expression is a raw, top-level summary. It would fill the column with the single "
                   "result of it, over and over. If you really want this you must wrap it with `top()`.");
-        // Side tables cannot be made yet, also not for a calc of one bounded column.
-        for (const char *text : {"value(\"Qty\") - parent(sum(value(\"Qty\")))", "value(\"Rank\") + _squashmax(value(\"Rank\"))"})
-            EXPECT_EQ(message_of([&] {
-                          add_columns(input, WorkingSetContainer(5u), {calc("s", text)}, *env);
-                      }),
-                      "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be "
-                      "computed yet")
-                << text;
-        EXPECT_NE(message_of([&] {
-                      add_columns(input, WorkingSetContainer(5u), {calc("s", "value(\"Qty\") - top(max(value(\"Qty\")))")},
-                                  *env);
-                  }).find("Cannot compute top(max(value(\"Qty\")))"),
-                  std::string::npos);
+        // Side tables and top() values are computed, also for a calc of one bounded column. Qty is
+        // 1..5, Rank 1, 2, 1, 2, 1; over rows 1 and 3 the side table sees those rows only (Qty 2, 4;
+        // Rank 2, 2) while top() sees every row. Unselected rows are null.
+        struct Case {
+            const char *expression;
+            std::vector<std::uint32_t> selected;
+            std::vector<std::optional<std::int64_t>> values;
+        };
+        const Case cases[] = {
+            {"value(\"Qty\") + _squashmax(value(\"Qty\"))", {}, {6, 7, 8, 9, 10}},
+            {"value(\"Qty\") + _squashmax(value(\"Qty\"))", {1, 3}, {std::nullopt, 6, std::nullopt, 8, std::nullopt}},
+            {"value(\"Rank\") + _squashmax(value(\"Rank\"))", {}, {3, 4, 3, 4, 3}},
+            {"value(\"Qty\") - top(max(value(\"Qty\")))", {}, {-4, -3, -2, -1, 0}},
+            {"value(\"Qty\") - top(max(value(\"Qty\")))", {1, 3}, {std::nullopt, -3, std::nullopt, -1, std::nullopt}},
+            {"value(\"Qty\") * 5 - top(sum(value(\"Qty\")))", {1, 3}, {std::nullopt, -5, std::nullopt, 5, std::nullopt}},
+        };
+        for (const Case &c : cases) {
+            const WorkingSetContainer rows = c.selected.empty() ? WorkingSetContainer(5u) : WorkingSetContainer(working_set(c.selected));
+            const auto computed = add_columns(input, rows, {calc("s", c.expression)}, *env);
+            std::vector<Value> want;
+            for (const auto &v : c.values) want.push_back(v ? Value::integer(*v) : Value::null_of(TypeInterpretation::INTEGER));
+            EXPECT_EQ(values_of(computed[0]), want) << c.expression << " interpret " << interpret;
+        }
+        EXPECT_EQ(message_of([&] {
+                      add_columns(input, WorkingSetContainer(5u), {calc("s", "value(\"Qty\") - parent(sum(value(\"Qty\")))")}, *env);
+                  }),
+                  "This expression summarises rows by the dimensions of a window (as parent() does), but it is "
+                  "evaluated where there is no window");
     }
 }
 
