@@ -1,7 +1,6 @@
 // Summaries over several inputs: each input summarised alone, the results joined on the common
 // dimensions (a full outer join, checked against SQLite), summaries mixing inputs computed after
 // the join, and joined rows mapped back to the input rows.
-#include "interpreter_route_support.hpp"
 #include "genesis/join_plan.hpp"
 #include "genesis/summarize/summary_join.hpp"
 #include "summarize_test_support.hpp"
@@ -123,7 +122,6 @@ for r in db.execute(q):
 // division after the join; the requested summaries come back in request order without the
 // intermediate columns.
 TEST(SummaryJoin, SummaryOverTwoInputsIsComputedAfterTheJoin) {
-    InterpreterRoutes roads;
     auto env = test_env();
     auto a = table_of({column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 3}), column_of<std::int64_t>("a", int_type(8), {2, 4, 5, 14})});
     auto b = table_of({column_of<std::int32_t>("k", int_type(4), {1, 2, 2, 3, 4}),
