@@ -5,8 +5,10 @@
 #include "genesis_test_support.hpp"
 
 #include "genesis/table_ops.hpp"
+#include "tests/types/python_oracle.hpp"
 
 #include <random>
+#include <sstream>
 
 using namespace genesis_test;
 using Vantrel::Genesis::add_columns;
@@ -394,6 +396,70 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
                     }
                 }
             }
+        }
+    }
+}
+
+// ---- date calls ----
+
+// year(), month(), day(), quarter(), year_day(), weekday(), day_name() and month_name() have no
+// call class of their own: the simplifier rewrites them before they are annotated. Calcs of them
+// over random dates (days since 2000-01-01, 1400 to 9999) and a null, on both routes, equal
+// Python's datetime.
+TEST(AddColumns, DateCallsMatchPython) {
+    std::mt19937_64 random(7);
+    const std::uint32_t n = 400;
+    std::vector<std::int32_t> raw(n);
+    std::ostringstream py;
+    py << "import datetime\nraws = [";
+    for (std::uint32_t r = 0; r < n; ++r) {
+        raw[r] = r == 5 ? Table::CellSentinels<std::int32_t>::null
+                        : static_cast<std::int32_t>(std::int64_t(random() % (2921939 + 219145 + 1)) - 219145);
+        py << (r == 5 ? "None" : std::to_string(raw[r])) << ",";
+    }
+    py << "]\n" << R"PY(
+days = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday']
+months = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
+          'October', 'November', 'December']
+for raw in raws:
+    if raw is None:
+        print('\t'.join(['null'] * 6 + [''] * 2))
+        continue
+    d = datetime.date(2000, 1, 1) + datetime.timedelta(days=raw)
+    wd = d.isoweekday() % 7
+    print('\t'.join(str(v) for v in [d.year, d.month, d.day, (d.month - 1) // 3 + 1, d.timetuple().tm_yday, wd + 1,
+                                     days[wd], months[d.month - 1]]))
+)PY";
+    VantrelTest::PythonOracle oracle(py.str());
+    ASSERT_TRUE(oracle.stream());
+    std::vector<std::string> expected;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, oracle.stream())) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        expected.push_back(line);
+    }
+    ASSERT_EQ(oracle.finish(), 0);
+    ASSERT_EQ(expected.size(), n);
+
+    RawColumn dates(Name("d"), Table::ColumnType::date_column(4, Table::TypeSignedness::SIGNED).with_nulls(), n);
+    std::memcpy(dates.writable_head(), raw.data(), n * sizeof(std::int32_t));
+    std::vector<RawColumn> columns;
+    columns.push_back(std::move(dates));
+    const GenesisInput input = input_of(make_table(std::move(columns)));
+    const std::vector<std::string> calls{"year", "month", "day", "quarter", "year_day", "weekday", "day_name", "month_name"};
+    std::vector<ColumnDefinition> calcs;
+    for (const std::string &f : calls) calcs.push_back(calc(f, f + "(value(\"d\"))"));
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto computed = add_columns(input, WorkingSetContainer(n), calcs, *env);
+        ASSERT_EQ(computed.size(), calls.size());
+        for (std::uint32_t r = 0; r < n; ++r) {
+            std::string line;
+            for (std::size_t j = 0; j < calls.size(); ++j)
+                line += (j ? "\t" : "") + Value::from_cell(computed[j], r).to_string();
+            EXPECT_EQ(line, expected[r]) << "row " << r << " raw " << raw[r] << " interpret " << interpret;
         }
     }
 }
