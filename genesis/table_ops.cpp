@@ -7,7 +7,7 @@
 #include "expressions/expression_walks.hpp"
 #include "expressions/summary_functions.hpp"
 #include "genesis/genesis_util.hpp"
-#include "genesis/side_table_prepper.hpp"
+#include "genesis/summarize/side_tables.hpp"
 #include "table/alternate_sort.hpp"
 #include "table/cell_access.hpp"
 #include "table/cell_dispatch.hpp"
@@ -68,14 +68,6 @@ void _resolve_top_calls(const GenesisInput &input, std::vector<Expression> &expr
     std::vector<GenesisInputWithWorkingSetMaterializers> inputs;
     inputs.push_back(_with_rows(input, [&input] { return input.top_set(); }));
     resolve_top_calls(inputs, expressions, env);
-}
-
-SideTableMaker _side_table_maker(const GenesisInputWithWorkingSetMaterializers &side_input,
-                                 ExpressionSemantics::Env &env) {
-    return [&side_input, &env](const std::vector<SideTableSpecification> &specifications) {
-        std::vector<GenesisInputWithWorkingSetMaterializers> inputs{side_input};
-        return prep_side_tables(specifications, inputs, 0, nullptr, env);
-    };
 }
 
 // The evaluators' row list for a selection: none for all rows of the table; the rows 0 .. n - 1
@@ -217,9 +209,10 @@ void filter(const GenesisInput &input, WorkingSetContainer &rows, Expression exp
 
     const Table::TableInfoForCalcCompiler info(input.table());
     const Expression simplified = env.simplifier.simplify(resolved, _typer(env, info));
-    const GenesisInputWithWorkingSetMaterializers side_input =
-        _with_rows(input, [&rows] { return rows.shared_copy(); });
-    const SideTableMaker make_side_tables = _side_table_maker(side_input, env);
+    // Side tables summarise the selected rows (as they are before this filter).
+    const std::vector<GenesisInputWithWorkingSetMaterializers> side_inputs{
+        _with_rows(input, [&rows] { return rows.shared_copy(); })};
+    const SideTableMaker make_side_tables = side_table_maker(side_inputs, 0, nullptr, env);
 
     TimerGuard overall;
     // The rows are read from `rows` while the kept rows are written to their own set; `rows` takes
@@ -444,17 +437,19 @@ struct CalcWork {
     std::vector<const ColumnDefinition *> definitions;
     std::vector<Expression> expressions;
     std::uint32_t output_row_count = 0;
-    const GenesisInputWithWorkingSetMaterializers side_input;
+    // The input over the selected rows, which side tables summarise (the maker refers to it).
+    const std::vector<GenesisInputWithWorkingSetMaterializers> side_inputs;
     const SideTableMaker make_side_tables;
     // The rows of a count that is not the table's row count, made into a set.
     std::optional<WorkingSet> identity;
     // Null for all rows; the empty set for a count of 0.
     const WorkingSet *working_set = nullptr;
 
+    CalcWork(const CalcWork &) = delete;
     CalcWork(const GenesisInput &input_, const WorkingSetContainer &rows_, ExpressionSemantics::Env &env_)
         : input(input_), rows(rows_), env(env_), info(input_.table()),
-          side_input(_with_rows(input_, [&rows_] { return rows_.shared_copy(); })),
-          make_side_tables(_side_table_maker(side_input, env_)),
+          side_inputs{_with_rows(input_, [&rows_] { return rows_.shared_copy(); })},
+          make_side_tables(side_table_maker(side_inputs, 0, nullptr, env_)),
           working_set(_listed_rows(rows_, input_.table(), env_, identity)) {}
 };
 
@@ -519,6 +514,8 @@ RawColumn _interpret(const ColumnDefinition &definition, const RawTable &table, 
     unsigned width = 0;
     const auto make_column = [&](const ColumnType &type) -> RawColumn & {
         column = RawColumn(definition.name(), type, row_count);
+        // Rows outside the selection read as null, never as unwritten cells.
+        if (rows && rows->size() != row_count && type.is_nullable()) column.fill_with_null();
         column.properties() = definition.properties();
         if (type.is_string()) translator = std::make_unique<StringTranslator>();
         head = row_count ? static_cast<std::byte *>(column.writable_head()) : nullptr;

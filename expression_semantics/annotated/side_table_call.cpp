@@ -67,9 +67,12 @@ bool AnnotatedSideTableCall::wire_arguments_specially(AnnotationBaton &baton, co
 }
 
 Value AnnotatedSideTableCall::evaluate_impl(InterpreterColumnContext &context) const {
+    return side_table_cell(context, static_cast<std::uint32_t>(context.current_index));
+}
+
+Value AnnotatedSideTableCall::side_table_cell(InterpreterColumnContext &context, std::uint32_t r) const {
     const Table::RawTable &table = context.side_tables.at(side_table_idx());
     const Table::RawColumn &column = table.column(column_idx_in_side_table());
-    const auto r = static_cast<std::uint32_t>(context.current_index);
     if (r == 0 && column.row_count() == 0) return null_result();
     Table::_column_check_index(r, column.row_count());
     const Table::ColumnType &type = column.type();

@@ -90,6 +90,9 @@ public:
                                                                                           const RewriteMap &rewrites);
 
 protected:
+    // The cell of the call's column in its side table at the row (null when the table has no rows
+    // and the row is 0).
+    Value side_table_cell(InterpreterColumnContext &context, std::uint32_t row) const;
     // What the default wiring keeps: the let bindings, the filters, the baton's working-set flag
     // and the calc in force.
     void record_wiring(AnnotationBaton &baton, const FilterState &filters, const LetBindings &bindings);

@@ -722,12 +722,14 @@ void AnnotatedTopCall::type_expression(AnnotationBaton &baton) {
 
 Value AnnotatedTopCall::evaluate_impl(InterpreterRowContext &context) const {
     if (_pass_through || _argument_is_ready) return convert_to_result_type(argument(0)->evaluate(context));
-    return AnnotatedSideTableCall::evaluate_impl(*context.column);
+    return side_table_cell(*context.column, 0);
 }
 
 Value AnnotatedTopCall::evaluate_impl(InterpreterColumnContext &context) const {
     if (_pass_through || _argument_is_ready) return convert_to_result_type(argument(0)->evaluate(context));
-    return AnnotatedSideTableCall::evaluate_impl(context);
+    // A top() side table has no dimensions: one value for every row, read from its first row (a
+    // table over a row selection has one row, not one per selected row).
+    return side_table_cell(context, 0);
 }
 
 AnnotatedSideTableCall::SideTableBehavior AnnotatedTopCall::modify_behavior(SideTableBehavior behavior) {

@@ -1,9 +1,12 @@
-// The roads into the expression interpreter: interpreted summaries group by group, calc columns
-// (dimension expressions) and row filters. Side tables (summaries over other groupings of the rows)
-// are not computed for summaries yet; a summary that needs one is refused with a clear error.
+// The roads into the expression interpreter: interpreted summaries group by group, with the side
+// tables they need made over the job's inputs; calc columns (dimension expressions, post-join
+// calculations) and row filters are the genesis layer's add_columns and filter.
 #include "expression_semantics/annotated/entry_points.hpp"
 #include "expression_semantics/annotated/string_translator.hpp"
+#include "genesis/genesis_util.hpp"
+#include "genesis/summarize/side_tables.hpp"
 #include "genesis/summarize/summary_routes.hpp"
+#include "genesis/table_ops.hpp"
 #include "table/cell_dispatch.hpp"
 #include "table/raw_table.hpp"
 #include "table/table_info_for_calc_compiler.hpp"
@@ -21,52 +24,6 @@ using ExpressionSemantics::Evaluator::Value;
 using Table::CellSentinels;
 using Table::ColumnType;
 using Table::RawColumn;
-
-namespace {
-
-SideTableMaker _no_side_tables() {
-    return [](const std::vector<SideTableSpecification> &specifications) {
-        if (!specifications.empty())
-            throw VantrelError("This summary needs a side table (a summary over another grouping of the rows), which "
-                               "summaries cannot compute yet");
-        return std::vector<Table::RawTable>();
-    };
-}
-
-} // namespace
-
-// Writes a value into a cell of the type; texts get provisional ids of the translator.
-void _store_value(const Value &value, void *cell, const ColumnType &type, StringTranslator *translator) {
-    if (type.is_double()) {
-        const double v = value.is_null() ? CellSentinels<double>::null
-                         : value.is_unknown() ? CellSentinels<double>::error
-                                              : value.as_double();
-        std::memcpy(cell, &v, sizeof v);
-        return;
-    }
-    Table::dispatch_integer_cells(type, "column type", [&](auto tag) {
-        using Cell = typename decltype(tag)::type;
-        Cell v;
-        if (value.is_null()) v = CellSentinels<Cell>::null;
-        else if (value.is_unknown()) v = CellSentinels<Cell>::error;
-        else if (type.is_string()) {
-            VANTREL_ASSERT(translator);
-            v = static_cast<Cell>(translator->use_string(value.string_value().c_str()));
-        } else {
-            std::int64_t raw = 0;
-            switch (value.interpretation()) {
-            case Table::TypeInterpretation::BOOLEAN: raw = value.boolean_value() ? 1 : 0; break;
-            case Table::TypeInterpretation::FIXED100: raw = value.as_fixed100(); break;
-            case Table::TypeInterpretation::DATE: raw = value.date_value(); break;
-            case Table::TypeInterpretation::PERIOD: raw = value.period_index(); break;
-            case Table::TypeInterpretation::DATETIME: raw = value.datetime_value(); break;
-            default: raw = value.integer_value(); break;
-            }
-            v = static_cast<Cell>(raw);
-        }
-        std::memcpy(cell, &v, sizeof v);
-    });
-}
 
 namespace {
 
@@ -98,11 +55,11 @@ InterpretedSummaryColumns _interpreted_summaries(const InterpretedSummaryJob &jo
     }
     const std::size_t boundary_count = std::size_t(row_count) + 1;
     VANTREL_ASSERT(boundary_count == job.breaks.boundary_count());
-    body.prepare_for_summing(_no_side_tables());
+    body.prepare_for_summing(side_table_maker(job.inputs, job.input_index, &job.dimension_columns, env));
     for (std::uint32_t g = 0; g < row_count; ++g) {
         const std::vector<Value> values = body.summarize_group(job.rows, job.breaks.data(), g);
         for (std::size_t i = 0; i < values.size(); ++i)
-            _store_value(values[i], _cell(out.summary_columns[i], g), out.summary_columns[i].type(), translators[i].get());
+            store_value(values[i], _cell(out.summary_columns[i], g), out.summary_columns[i].type(), translators[i]);
     }
     const std::string locale = env.locale();
     if (!job.want_totals) {
@@ -122,11 +79,11 @@ InterpretedSummaryColumns _interpreted_summaries(const InterpretedSummaryJob &jo
             Table::_column_set_null(out.total_columns[i].type(), out.total_columns[i].writable_head());
     } else {
         InterpretedSummer total(totals, &info, job.table, {}, env, &env.simplifier);
-        total.prepare_for_summing(_no_side_tables());
+        total.prepare_for_summing(side_table_maker(job.inputs, job.input_index, nullptr, env));
         const std::vector<unsigned> all{0, job.rows.row_count()};
         const std::vector<Value> values = total.summarize_group(job.rows, all, 0);
         for (std::size_t i = 0; i < values.size(); ++i)
-            _store_value(values[i], out.total_columns[i].writable_head(), out.total_columns[i].type(), translators[i].get());
+            store_value(values[i], out.total_columns[i].writable_head(), out.total_columns[i].type(), translators[i]);
     }
     for (std::size_t i = 0; i < translators.size(); ++i)
         if (translators[i])
@@ -138,36 +95,16 @@ InterpretedSummaryColumns _interpreted_summaries(const InterpretedSummaryJob &jo
 std::vector<RawColumn> _calc_columns(const GenesisInput &input, const Table::WorkingSetContainer &rows,
                                      const std::vector<ExpressionSemantics::Evaluator::ColumnDefinition> &definitions,
                                      ExpressionSemantics::Env &env) {
-    const Table::RawTable &table = input.table();
-    const Table::WorkingSet *ws = rows.maybe_readonly_working_set();
-    std::vector<RawColumn> out;
-    for (const auto &definition : definitions) {
-        RawColumn column;
-        std::unique_ptr<StringTranslator> translator;
-        ExpressionSemantics::Evaluator::fill_calc_column(
-            definition, table, ws, _no_side_tables(), env, &env.simplifier,
-            [&](const ColumnType &type) -> RawColumn & {
-                column = RawColumn(definition.name(), type.with_nulls(), table.row_count());
-                // Rows outside the selection hold nulls, not unwritten cells.
-                column.fill_with_null();
-                if (type.is_string()) translator = std::make_unique<StringTranslator>();
-                return column;
-            },
-            [&](unsigned row, const Value &value) { _store_value(value, _cell(column, row), column.type(), translator.get()); },
-            [&](unsigned id) -> std::string { return translator ? translator->get_string(id) : std::string(); });
-        if (translator)
-            ExpressionSemantics::Evaluator::finalize_string_column(env, *translator, column, ws, nullptr, env.locale());
-        column.update_min_max_properties(ws);
-        out.push_back(std::move(column));
-    }
-    return out;
+    return add_columns(input, rows, definitions, env);
 }
 
-Table::WorkingSet _filter_rows(const Table::RawTable &table, const Expressions::Expression &filter,
+Table::WorkingSet _filter_rows(const Table::RawTable &table, const Expressions::Expression &expression,
                                ExpressionSemantics::Env &env) {
-    Table::WorkingSet out;
-    ExpressionSemantics::Evaluator::filter(env, &env.simplifier, table, filter, _no_side_tables(), nullptr, out);
-    return out;
+    // The caller keeps the table alive for the call: the input refers to it without owning it.
+    const GenesisInput input(std::shared_ptr<const Table::RawTable>(std::shared_ptr<const Table::RawTable>(), &table));
+    Table::WorkingSetContainer rows(table.row_count());
+    filter(input, rows, expression, env);
+    return std::move(rows.to_unique_working_set(env));
 }
 
 } // namespace

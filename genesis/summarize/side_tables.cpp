@@ -8,6 +8,7 @@
 #include "expressions/expression_walks.hpp"
 #include "genesis/genesis_table.hpp"
 #include "genesis/summarize/summary_join.hpp"
+#include "genesis/table_ops.hpp"
 #include "table/arranger.hpp"
 #include "table/break_squash.hpp"
 #include "table/lookup.hpp"
@@ -315,7 +316,9 @@ void _compute_side_table(TaskContext &c, std::size_t i) {
     // 11. Reshaped to the window's dimensions.
     if (spec.window_columns) {
         if (!c.window_columns)
-            throw InternalError("A side table reshaped to the window's dimensions needs the window's columns");
+            // A user can write parent() in a filter or calc of an input outside any window.
+            throw VantrelError("This expression summarises rows by the dimensions of a window (as parent() does), "
+                               "but it is evaluated where there is no window");
         reshape_with_a_lookup(side_table, spec, inputs, 0, *c.window_columns, env);
     }
 
@@ -596,21 +599,9 @@ ExpressionSemantics::Evaluator::SideTableMaker side_table_maker(const Inputs &in
 
 WorkingSetContainer filter_with_side_tables(const GenesisInput &input, const WorkingSetContainer &rows,
                                             const Expression &expression, ExpressionSemantics::Env &env) {
-    auto base = std::make_shared<const WorkingSetContainer>(rows.has_value() ? rows.shared_copy() : input.top_set());
-    const Inputs inputs{_fixed_rows(input, base)};
-    std::vector<Expression> resolved{expression};
-    resolve_top_calls(inputs, resolved, env);
-    const RawTable &table = input.table();
-    std::optional<WorkingSet> all_rows;
-    const WorkingSet *candidates = base->maybe_readonly_working_set();
-    if (!candidates && base->row_count() != table.row_count()) {
-        all_rows.emplace(WorkingSet::identity(base->row_count(), env));
-        candidates = &*all_rows;
-    }
-    WorkingSet out;
-    ExpressionSemantics::Evaluator::filter(env, &env.simplifier, table, resolved[0], side_table_maker(inputs, 0, nullptr, env),
-                                           candidates, out);
-    return WorkingSetContainer(std::move(out));
+    WorkingSetContainer kept = rows.has_value() ? rows.shared_copy() : input.top_set();
+    filter(input, kept, expression, env);
+    return kept;
 }
 
 } // namespace Vantrel::Genesis

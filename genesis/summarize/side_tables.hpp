@@ -60,7 +60,8 @@ side_table_maker(const std::vector<GenesisInputWithWorkingSetMaterializers> &inp
                  const std::vector<Table::RawColumn> *window_columns, ExpressionSemantics::Env &env);
 
 // The rows of the container (nothing held: the input's top set) where the boolean expression
-// holds: top calls resolved over the input first, side tables made over it.
+// holds, as Genesis::filter keeps them: top calls over the input's top set, side tables over the
+// container's rows.
 Table::WorkingSetContainer filter_with_side_tables(const GenesisInput &input, const Table::WorkingSetContainer &rows,
                                                    const Expressions::Expression &expression,
                                                    ExpressionSemantics::Env &env);

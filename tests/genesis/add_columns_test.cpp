@@ -5,8 +5,10 @@
 #include "genesis_test_support.hpp"
 
 #include "genesis/table_ops.hpp"
+#include "tests/types/python_oracle.hpp"
 
 #include <random>
+#include <sstream>
 
 using namespace genesis_test;
 using Vantrel::Genesis::add_columns;
@@ -173,7 +175,7 @@ TEST(AddColumns, InterpretedBoundsCoverTheSelectedRowsOnly) {
     EXPECT_TRUE(columns[0].type().is_nullable());
 }
 
-TEST(AddColumns, RawSummariesAndSideTablesAreRefused) {
+TEST(AddColumns, RawSummariesAreRefusedSideTablesComputed) {
     std::vector<RawColumn> columns;
     for (unsigned i = 0; i < 3; ++i) columns.push_back(sales_table().column(i));
     columns.push_back(cell_column<std::uint8_t>("Rank", type_of(TypeInterpretation::INTEGER, TypeWidth::ONE_BYTE, TypeSignedness::UNSIGNED), {1, 2, 1, 2, 1}));
@@ -186,19 +188,34 @@ TEST(AddColumns, RawSummariesAndSideTablesAreRefused) {
         EXPECT_EQ(message_of([&] { add_columns(input, WorkingSetContainer(5u), {calc("s", "sum(value(\"Qty\"))")}, *env); }),
                   "This expression is a raw, top-level summary. It would fill the column with the single "
                   "result of it, over and over. If you really want this you must wrap it with `top()`.");
-        // Side tables cannot be made yet, also not for a calc of one bounded column.
-        for (const char *text : {"value(\"Qty\") - parent(sum(value(\"Qty\")))", "value(\"Rank\") + _squashmax(value(\"Rank\"))"})
-            EXPECT_EQ(message_of([&] {
-                          add_columns(input, WorkingSetContainer(5u), {calc("s", text)}, *env);
-                      }),
-                      "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be "
-                      "computed yet")
-                << text;
-        EXPECT_NE(message_of([&] {
-                      add_columns(input, WorkingSetContainer(5u), {calc("s", "value(\"Qty\") - top(max(value(\"Qty\")))")},
-                                  *env);
-                  }).find("Cannot compute top(max(value(\"Qty\")))"),
-                  std::string::npos);
+        // Side tables and top() values are computed, also for a calc of one bounded column. Qty is
+        // 1..5, Rank 1, 2, 1, 2, 1; over rows 1 and 3 the side table sees those rows only (Qty 2, 4;
+        // Rank 2, 2) while top() sees every row. Unselected rows are null.
+        struct Case {
+            const char *expression;
+            std::vector<std::uint32_t> selected;
+            std::vector<std::optional<std::int64_t>> values;
+        };
+        const Case cases[] = {
+            {"value(\"Qty\") + _squashmax(value(\"Qty\"))", {}, {6, 7, 8, 9, 10}},
+            {"value(\"Qty\") + _squashmax(value(\"Qty\"))", {1, 3}, {std::nullopt, 6, std::nullopt, 8, std::nullopt}},
+            {"value(\"Rank\") + _squashmax(value(\"Rank\"))", {}, {3, 4, 3, 4, 3}},
+            {"value(\"Qty\") - top(max(value(\"Qty\")))", {}, {-4, -3, -2, -1, 0}},
+            {"value(\"Qty\") - top(max(value(\"Qty\")))", {1, 3}, {std::nullopt, -3, std::nullopt, -1, std::nullopt}},
+            {"value(\"Qty\") * 5 - top(sum(value(\"Qty\")))", {1, 3}, {std::nullopt, -5, std::nullopt, 5, std::nullopt}},
+        };
+        for (const Case &c : cases) {
+            const WorkingSetContainer rows = c.selected.empty() ? WorkingSetContainer(5u) : WorkingSetContainer(working_set(c.selected));
+            const auto computed = add_columns(input, rows, {calc("s", c.expression)}, *env);
+            std::vector<Value> want;
+            for (const auto &v : c.values) want.push_back(v ? Value::integer(*v) : Value::null_of(TypeInterpretation::INTEGER));
+            EXPECT_EQ(values_of(computed[0]), want) << c.expression << " interpret " << interpret;
+        }
+        EXPECT_EQ(message_of([&] {
+                      add_columns(input, WorkingSetContainer(5u), {calc("s", "value(\"Qty\") - parent(sum(value(\"Qty\")))")}, *env);
+                  }),
+                  "This expression summarises rows by the dimensions of a window (as parent() does), but it is "
+                  "evaluated where there is no window");
     }
 }
 
@@ -379,6 +396,70 @@ TEST(ValueRange, SameCellsAsRowByRowEvaluation) {
                     }
                 }
             }
+        }
+    }
+}
+
+// ---- date calls ----
+
+// year(), month(), day(), quarter(), year_day(), weekday(), day_name() and month_name() have no
+// call class of their own: the simplifier rewrites them before they are annotated. Calcs of them
+// over random dates (days since 2000-01-01, 1400 to 9999) and a null, on both routes, equal
+// Python's datetime.
+TEST(AddColumns, DateCallsMatchPython) {
+    std::mt19937_64 random(7);
+    const std::uint32_t n = 400;
+    std::vector<std::int32_t> raw(n);
+    std::ostringstream py;
+    py << "import datetime\nraws = [";
+    for (std::uint32_t r = 0; r < n; ++r) {
+        raw[r] = r == 5 ? Table::CellSentinels<std::int32_t>::null
+                        : static_cast<std::int32_t>(std::int64_t(random() % (2921939 + 219145 + 1)) - 219145);
+        py << (r == 5 ? "None" : std::to_string(raw[r])) << ",";
+    }
+    py << "]\n" << R"PY(
+days = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday']
+months = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
+          'October', 'November', 'December']
+for raw in raws:
+    if raw is None:
+        print('\t'.join(['null'] * 6 + [''] * 2))
+        continue
+    d = datetime.date(2000, 1, 1) + datetime.timedelta(days=raw)
+    wd = d.isoweekday() % 7
+    print('\t'.join(str(v) for v in [d.year, d.month, d.day, (d.month - 1) // 3 + 1, d.timetuple().tm_yday, wd + 1,
+                                     days[wd], months[d.month - 1]]))
+)PY";
+    VantrelTest::PythonOracle oracle(py.str());
+    ASSERT_TRUE(oracle.stream());
+    std::vector<std::string> expected;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, oracle.stream())) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        expected.push_back(line);
+    }
+    ASSERT_EQ(oracle.finish(), 0);
+    ASSERT_EQ(expected.size(), n);
+
+    RawColumn dates(Name("d"), Table::ColumnType::date_column(4, Table::TypeSignedness::SIGNED).with_nulls(), n);
+    std::memcpy(dates.writable_head(), raw.data(), n * sizeof(std::int32_t));
+    std::vector<RawColumn> columns;
+    columns.push_back(std::move(dates));
+    const GenesisInput input = input_of(make_table(std::move(columns)));
+    const std::vector<std::string> calls{"year", "month", "day", "quarter", "year_day", "weekday", "day_name", "month_name"};
+    std::vector<ColumnDefinition> calcs;
+    for (const std::string &f : calls) calcs.push_back(calc(f, f + "(value(\"d\"))"));
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto computed = add_columns(input, WorkingSetContainer(n), calcs, *env);
+        ASSERT_EQ(computed.size(), calls.size());
+        for (std::uint32_t r = 0; r < n; ++r) {
+            std::string line;
+            for (std::size_t j = 0; j < calls.size(); ++j)
+                line += (j ? "\t" : "") + Value::from_cell(computed[j], r).to_string();
+            EXPECT_EQ(line, expected[r]) << "row " << r << " raw " << raw[r] << " interpret " << interpret;
         }
     }
 }

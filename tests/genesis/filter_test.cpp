@@ -1,6 +1,6 @@
 // filter over genesis inputs: the constant and empty shortcuts, the route (interpreter or the
 // compiled route) by shape and row count, kept rows in selection order with the selection's
-// ascending flag, the timers, the refusals of what cannot be computed yet; fold_reduce and the
+// ascending flag, the timers, top() and side tables; fold_reduce and the
 // runner of compiled filter functions closing the gaps between parallel parts.
 #include "genesis_test_support.hpp"
 
@@ -173,29 +173,42 @@ TEST(GenesisFilter, FiveMillionRowsTakeTheCompiledRoute) {
     }
 }
 
-TEST(GenesisFilter, RefusesWhatCannotBeComputedYet) {
-    const GenesisInput input = input_of(sample_table());
-    auto env = quiet_env();
-    WorkingSetContainer rows(6u);
-    const std::string message =
-        message_of([&] { filter(input, rows, parse("value(\"Qty\") >= top(max(value(\"Qty\"))) - 2"), *env); });
-    EXPECT_NE(message.find("Cannot compute top(max(value(\"Qty\"))) over all rows of the input here yet"),
-              std::string::npos)
-        << message;
-    WorkingSetContainer side(6u);
-    EXPECT_EQ(message_of([&] { filter(input, side, parse("value(\"Qty\") > parent(sum(value(\"Qty\")))"), *env); }),
-              "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be computed "
-              "yet");
-    // Over listed rows, top() of any summary needs the top working set's side table: refused for
-    // now, never computed over the listed rows alone.
-    WorkingSetContainer listed(working_set({0, 1, 2}));
-    EXPECT_EQ(message_of([&] { filter(input, listed, parse("value(\"Qty\") * 5 > top(sum(value(\"Qty\")))"), *env); }),
-              "This expression needs 1 side table (summaries over other groupings of the rows), which cannot be computed "
-              "yet");
-    // Over all rows of the table, a top() of another summary is the evaluator's own.
-    WorkingSetContainer again(6u);
-    EXPECT_NO_THROW(filter(input, again, parse("value(\"Qty\") * 5 > top(sum(value(\"Qty\")))"), *env));
-    EXPECT_EQ(rows_of(again), (std::vector<std::uint32_t>{2, 5}));
+// top() reads the input's whole top set, never the narrower selection; other side tables
+// summarise the selection being filtered; parent() has no window to summarise by.
+TEST(GenesisFilter, TopCallsAndSideTables) {
+    const GenesisInput input = input_of(sample_table()); // Qty 5, 1, 7, null, 3, 9
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        struct Case {
+            const char *expression;
+            std::vector<std::uint32_t> selected; // empty: all six rows
+            std::vector<std::uint32_t> kept;
+        };
+        const Case cases[] = {
+            // The largest value of all rows is 9 (row 5, not selected): Qty >= 7. Over the selected
+            // rows alone it would be 7 and keep row 0 too.
+            {"value(\"Qty\") >= top(max(value(\"Qty\"))) - 2", {0, 1, 2, 3, 4}, {2}},
+            {"value(\"Qty\") >= top(max(value(\"Qty\"))) - 2", {}, {2, 5}},
+            // The sum of all rows is 25: Qty > 5. Over rows 0-2 alone (13) rows 0 and 2 would pass.
+            {"value(\"Qty\") * 5 > top(sum(value(\"Qty\")))", {0, 1, 2}, {2}},
+            {"value(\"Qty\") * 5 > top(sum(value(\"Qty\")))", {}, {2, 5}},
+            // An expression over extremes is computed once over the top set: (9 - 1) / 2 = 4.
+            {"value(\"Qty\") > top(max(value(\"Qty\")) - min(value(\"Qty\"))) / 2", {0, 1, 4}, {0}},
+            // A side table over the selection: its largest value is 7 among rows 0, 1, 2, 4.
+            {"value(\"Qty\") = _squashmax(value(\"Qty\"))", {0, 1, 2, 4}, {2}},
+            {"value(\"Qty\") = _squashmax(value(\"Qty\"))", {}, {5}},
+        };
+        for (const Case &c : cases) {
+            WorkingSetContainer rows = c.selected.empty() ? WorkingSetContainer(6u) : WorkingSetContainer(working_set(c.selected));
+            filter(input, rows, parse(c.expression), *env);
+            EXPECT_EQ(rows_of(rows), c.kept) << c.expression << " interpret " << interpret;
+        }
+        WorkingSetContainer side(6u);
+        EXPECT_EQ(message_of([&] { filter(input, side, parse("value(\"Qty\") > parent(sum(value(\"Qty\")))"), *env); }),
+                  "This expression summarises rows by the dimensions of a window (as parent() does), but it is "
+                  "evaluated where there is no window");
+    }
 }
 
 TEST(FoldReduce, OneAccumulatorPerPartReducedInOrder) {

@@ -1,7 +1,6 @@
 // Side tables built from the specifications the semantic layer emits (routes, scheduling, ranks,
 // filters, reshaping) and top() calls resolved into constants.
 #include "genesis/summarize/side_tables.hpp"
-#include "interpreter_route_support.hpp"
 #include "genesis/summarize/summary_join.hpp"
 #include "summarize_test_support.hpp"
 #include "tests/types/python_oracle.hpp"
@@ -168,7 +167,6 @@ TEST(SideTables, TablesFromEarlierTables) {
 
 // A table from two earlier tables: joined by the dimensions, the referenced columns carried.
 TEST(SideTables, TableFromTwoEarlierTables) {
-    InterpreterRoutes roads;
     auto env = test_env();
     const Inputs inputs{input_with("t", sales(), {0, 1, 2, 3, 4, 5})};
     std::vector<SideTableSpecification> specs;
@@ -340,7 +338,6 @@ TEST(SideTables, ReshapeToTheWindow) {
 // ---- top calls ----
 
 TEST(TopCalls, NestedTopCallsBecomeConstants) {
-    InterpreterRoutes roads;
     auto env = test_env();
     auto t = table_of({column_of<std::int64_t>("x", int_type(8), {40, 42, 7})});
     // The current rows leave out the maximum: top() reads the whole top set.
@@ -363,7 +360,6 @@ TEST(TopCalls, NestedTopCallsBecomeConstants) {
 
 // One summary per distinct call; a date extreme becomes a call of date() with the date's text.
 TEST(TopCalls, SharedCallsAndDates) {
-    InterpreterRoutes roads;
     auto env = test_env();
     auto t = table_of({column_of<std::int64_t>("x", int_type(8), {3, 8}),
                        column_of<std::int32_t>("d", date_type(), {7000, std::nullopt})});

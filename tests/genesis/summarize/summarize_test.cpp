@@ -3,8 +3,12 @@
 #include "genesis/summarize/builtin_summaries.hpp"
 #include "genesis/summarize/summary_routes.hpp"
 #include "summarize_test_support.hpp"
+#include "tests/types/python_oracle.hpp"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
 
 using namespace Vantrel;
 using namespace Vantrel::Genesis;
@@ -365,4 +369,74 @@ TEST(Summarize, DimensionExpressionsThroughTheInterpreter) {
     const SummarizeResult g = run(env, t, {both}, {summary("n", "count()")});
     // A null summand is skipped (the value model's addition): 3 + null is 3.
     EXPECT_EQ(rows_of(g), (std::vector<std::vector<std::string>>{{"3", "2"}, {"6", "2"}, {"10", "2"}, {"15", "1"}}));
+}
+
+// A top() of a summary that is not a plain extreme, inside a summary: the interpreter reads it from
+// a side table over the input's top set (the whole input, also when the current rows are fewer).
+// Shares of the whole: sum(x) / top(sum(x)) by k, checked against Python.
+TEST(Summarize, TopOfASummaryInsideASummary) {
+    std::mt19937_64 random(11);
+    const std::uint32_t n = 300;
+    std::vector<std::optional<std::int32_t>> k(n);
+    std::vector<std::optional<std::int64_t>> x(n);
+    std::vector<std::uint32_t> current;
+    std::ostringstream py;
+    py << "rows = [";
+    for (std::uint32_t r = 0; r < n; ++r) {
+        if (random() % 9) k[r] = static_cast<std::int32_t>(random() % 6);
+        if (random() % 7) x[r] = static_cast<std::int64_t>(random() % 1000) + 1;
+        if (random() % 3) current.push_back(r);
+        py << "(" << (k[r] ? std::to_string(*k[r]) : "None") << "," << (x[r] ? std::to_string(*x[r]) : "None") << ","
+           << (current.size() && current.back() == r ? "True" : "False") << "),";
+    }
+    py << "]\n";
+    py << R"PY(
+total = sum(x for _, x, _ in rows if x is not None)
+groups = {}
+for key, x, cur in rows:
+    if not cur: continue
+    s = groups.setdefault(key, [None])
+    if x is not None: s[0] = x if s[0] is None else s[0] + x
+for key in sorted(groups, key=lambda v: (v is not None, v)):
+    s = groups[key][0]
+    print('NULL' if key is None else key, 'NULL' if s is None else repr(s / total), sep='\t')
+)PY";
+    VantrelTest::PythonOracle oracle(py.str());
+    ASSERT_TRUE(oracle.stream());
+    std::vector<std::pair<std::string, std::string>> expected;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, oracle.stream())) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        const std::size_t tab = line.find('\t');
+        expected.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    ASSERT_EQ(oracle.finish(), 0);
+
+    RawColumn kc = column_of<std::int32_t>("k", int_type(4), k);
+    kc.update_min_max_properties();
+    auto t = table_of({kc, column_of<std::int64_t>("x", int_type(8), x)});
+    // Top set: every row; current rows: the selected third.
+    GenesisInput input(Name("t"), t, Table::WorkingSetContainer(n));
+    const auto selected = std::make_shared<const Table::WorkingSet>(current.size(), current.data());
+    auto current_rows = [selected] { return Table::WorkingSetContainer(selected); };
+    for (const bool interpret : {false, true}) {
+        auto env = test_env();
+        env.use_interpreter = interpret;
+        const SummarizeResult r = summarize({{input, current_rows, current_rows}}, 0, WorkingSetBehavior::CURRENT,
+                                            {dimension("k")}, {summary("share", R"(sum(value("x")) / top(sum(value("x"))))")},
+                                            false, false, false, false, env);
+        ASSERT_EQ(r.row_count, expected.size());
+        for (std::uint32_t row = 0; row < r.row_count; ++row) {
+            EXPECT_EQ(cell_text(r.dimension_columns[0], row), expected[row].first) << row;
+            const std::string got = cell_text(r.summary_columns[0], row);
+            if (expected[row].second == "NULL") {
+                EXPECT_EQ(got, "NULL") << row;
+                continue;
+            }
+            ASSERT_NE(got, "NULL") << row;
+            ASSERT_NE(got, "ERR") << row;
+            EXPECT_NEAR(std::stod(got), std::stod(expected[row].second), 1e-12) << row;
+        }
+    }
 }

@@ -1,7 +1,6 @@
 // Summaries over several inputs: each input summarised alone, the results joined on the common
 // dimensions (a full outer join, checked against SQLite), summaries mixing inputs computed after
 // the join, and joined rows mapped back to the input rows.
-#include "interpreter_route_support.hpp"
 #include "genesis/join_plan.hpp"
 #include "genesis/summarize/summary_join.hpp"
 #include "summarize_test_support.hpp"
@@ -123,7 +122,6 @@ for r in db.execute(q):
 // division after the join; the requested summaries come back in request order without the
 // intermediate columns.
 TEST(SummaryJoin, SummaryOverTwoInputsIsComputedAfterTheJoin) {
-    InterpreterRoutes roads;
     auto env = test_env();
     auto a = table_of({column_of<std::int32_t>("k", int_type(4), {1, 1, 2, 3}), column_of<std::int64_t>("a", int_type(8), {2, 4, 5, 14})});
     auto b = table_of({column_of<std::int32_t>("k", int_type(4), {1, 2, 2, 3, 4}),
@@ -249,4 +247,71 @@ TEST(SummaryJoin, ApplyJoinBreaks) {
     EXPECT_FALSE(second[0].has_value());
     EXPECT_EQ(second[1].row_count(), 3u);
     EXPECT_FALSE(second[2].has_value());
+}
+
+// sum(x) / sum(y) over two inputs, computed after the join by the production interpreter road:
+// SQLite's FULL OUTER JOIN of the two GROUP BYs on a.k IS b.k with the division (y is positive, so
+// no sum of y is 0; a missing side or an all-null group gives NULL).
+TEST(SummaryJoin, RatioOverTwoInputsMatchesSqlite) {
+    for (std::uint32_t seed : {4u, 5u, 6u}) {
+        std::mt19937_64 random(seed);
+        RandomSide a = random_side(random, "x", 180 + seed * 13, 10);
+        RandomSide b = random_side(random, "y", 120 + seed * 7, 13);
+        // y in 1 .. 1001 (the Python rows carry the same values).
+        {
+            RawColumn &y = b.table->column(1);
+            auto *cells = static_cast<std::int64_t *>(y.writable_head());
+            for (std::uint32_t r = 0; r < y.row_count(); ++r)
+                if (cells[r] != CellSentinels<std::int64_t>::null) cells[r] += 501;
+        }
+        std::string script = R"PY(
+import sqlite3
+db = sqlite3.connect(':memory:')
+db.execute('create table a (k, x)')
+db.execute('create table b (k, y)')
+db.executemany('insert into a values (?,?)', AROWS)
+db.executemany('insert into b values (?, ? + 501)', BROWS)
+q = '''select coalesce(p.k, q.k), p.s * 1.0 / q.t from
+       (select k, sum(x) s from a group by k) p
+       full outer join (select k, sum(y) t from b group by k) q on p.k is q.k
+       order by 1'''
+for r in db.execute(q):
+    print('\t'.join('NULL' if v is None else repr(v) for v in r))
+)PY";
+        script.replace(script.find("AROWS"), 5, a.python);
+        script.replace(script.find("BROWS"), 5, b.python);
+        VantrelTest::PythonOracle oracle(script);
+        ASSERT_TRUE(oracle.stream());
+        std::vector<std::pair<std::string, std::string>> expected;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, oracle.stream())) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            const std::size_t tab = line.find('\t');
+            expected.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+        ASSERT_EQ(oracle.finish(), 0);
+        ASSERT_GT(expected.size(), 5u);
+
+        auto env = test_env();
+        const JoinResult r = join({named_input("a", a.table), named_input("b", b.table)}, {dimension("k")},
+                                  {summary("ratio", R"(sum(value("x")) / sum(value("y")))")}, false, false, false, false, env);
+        ASSERT_EQ(r.row_count, expected.size()) << "seed " << seed;
+        ASSERT_EQ(r.summary_columns.size(), 1u);
+        std::size_t non_null = 0;
+        for (std::uint32_t row = 0; row < r.row_count; ++row) {
+            EXPECT_EQ(cell_text(r.dimension_columns[0], row), expected[row].first) << "seed " << seed << " row " << row;
+            const std::string got = cell_text(r.summary_columns[0], row);
+            if (expected[row].second == "NULL") {
+                EXPECT_EQ(got, "NULL") << "seed " << seed << " row " << row;
+                continue;
+            }
+            ++non_null;
+            ASSERT_NE(got, "NULL") << "seed " << seed << " row " << row;
+            ASSERT_NE(got, "ERR") << "seed " << seed << " row " << row;
+            const double want = std::stod(expected[row].second);
+            EXPECT_NEAR(std::stod(got), want, 1e-12 * std::max(1.0, std::abs(want))) << "seed " << seed << " row " << row;
+        }
+        EXPECT_GT(non_null, 3u);
+    }
 }
