@@ -586,7 +586,10 @@ void AnnotatedParentCall::emit_side_table_specification(AnnotationBaton &baton, 
                                           inner.working_set_behavior, {}, _window_of(over_current_window));
         return;
     }
-    auto [dependencies, e] = prepare_side_table_argument(baton, rewrites);
+    // Named variables rather than a structured binding: the lambda below captures the expression.
+    std::pair<std::set<std::uint64_t>, Expression> prepared = prepare_side_table_argument(baton, rewrites);
+    std::set<std::uint64_t> &dependencies = prepared.first;
+    Expression &e = prepared.second;
     WorkingSetBehavior wsb = inner.working_set_behavior;
     graph().bfs_annotated({vertex()}, [&](Vertex v) {
         if (v == vertex()) return BfsHowToProceed::CONTINUE;
