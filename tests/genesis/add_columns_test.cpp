@@ -463,3 +463,23 @@ for raw in raws:
         }
     }
 }
+
+// coalesce() of a null date and a date literal gives the literal's date on both routes. Date texts
+// are read in the default format YYYY/MM/DD: an ISO text is no date (unknown, with the parse
+// message), so coalesce() then gives unknown for the null row, as it should.
+TEST(AddColumns, CoalesceOfANullDateGivesTheFallbackDate) {
+    const GenesisInput input = input_of(make_table({date_column("d", {0, Encoding::I32_NULL}), int64_column("i", {1, 2})}));
+    const std::int32_t day_2020_01_01 = 7305; // days after 2000-01-01
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto columns = add_columns(input, WorkingSetContainer(2u),
+                                         {calc("slashes", "coalesce(value(\"d\"), date(\"2020/01/01\"))"),
+                                          calc("iso", "coalesce(value(\"d\"), date(\"2020-01-01\"))")},
+                                         *env);
+        EXPECT_EQ(values_of(columns[0]), (std::vector<Value>{Value::date(0), Value::date(day_2020_01_01)})) << interpret;
+        EXPECT_EQ(Value::from_cell(columns[1], 0), Value::date(0)) << interpret;
+        EXPECT_TRUE(Value::from_cell(columns[1], 1).is_unknown()) << interpret;
+        EXPECT_TRUE(logged(env->logger, "Cannot parse date \"2020-01-01\"")) << interpret;
+    }
+}
