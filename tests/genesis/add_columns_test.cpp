@@ -483,3 +483,23 @@ TEST(AddColumns, CoalesceOfANullDateGivesTheFallbackDate) {
         EXPECT_TRUE(logged(env->logger, "Cannot parse date \"2020-01-01\"")) << interpret;
     }
 }
+
+// rsubstr() without a length keeps the text up to its start counted from the end (1 is the last
+// character), the same as the three-argument form with the length reaching the first character.
+TEST(AddColumns, RsubstrWithoutALengthRunsToTheFirstCharacter) {
+    const GenesisInput input = input_of(make_table({string_column("S", {"abcde", "abcde", "abcde", "abc", "", "abc", "abc"}),
+                                                    int64_column("Y", {1, 2, 5, 4, 1, 0, 3})}));
+    const std::vector<Value> expected = {Value::string("abcde"), Value::string("abcd"), Value::string("a"),
+                                         Value::null_of(TypeInterpretation::STRING), Value::null_of(TypeInterpretation::STRING),
+                                         Value::string("abc"), Value::string("a")};
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto columns = add_columns(input, WorkingSetContainer(7u),
+                                         {calc("two", "rsubstr(value(\"S\"), value(\"Y\"))"),
+                                          calc("three", "rsubstr(value(\"S\"), value(\"Y\"), length(value(\"S\")) - value(\"Y\") + 1)")},
+                                         *env);
+        EXPECT_EQ(values_of(columns[0]), expected) << interpret;
+        EXPECT_EQ(values_of(columns[1]), expected) << interpret;
+    }
+}
