@@ -503,6 +503,20 @@ void _finish_strings(ExpressionSemantics::Env &env, StringTranslator &translator
     sorting.stop("Sorted " + phrase);
 }
 
+// Rows of a new calc column that the selection leaves out get a defined cell, so that no result
+// depends on what the allocation held: the null code when the type is nullable (and has one),
+// else zero bytes. Nothing to do when every row is computed.
+void _fill_unselected_rows(RawColumn &column, const WorkingSet *rows) {
+    const std::uint32_t row_count = column.row_count();
+    if (!rows || rows->size() == row_count || row_count == 0) return;
+    const ColumnType &type = column.type();
+    if (type.is_nullable() && (type.is_signed() || type.width() != 8 || type.is_double())) {
+        column.fill_with_null();
+        return;
+    }
+    std::memset(column.writable_head(), 0, std::size_t(row_count) * type.width());
+}
+
 // The calc evaluated by the interpreter over the listed rows (all rows of the table when there is
 // no list) into a column of `row_count` rows. The interpreter's batches are stored as they come,
 // from several tasks at once, each value as store_value stores it.
@@ -514,8 +528,7 @@ RawColumn _interpret(const ColumnDefinition &definition, const RawTable &table, 
     unsigned width = 0;
     const auto make_column = [&](const ColumnType &type) -> RawColumn & {
         column = RawColumn(definition.name(), type, row_count);
-        // Rows outside the selection read as null, never as unwritten cells.
-        if (rows && rows->size() != row_count && type.is_nullable()) column.fill_with_null();
+        _fill_unselected_rows(column, rows);
         column.properties() = definition.properties();
         if (type.is_string()) translator = std::make_unique<StringTranslator>();
         head = row_count ? static_cast<std::byte *>(column.writable_head()) : nullptr;
@@ -741,6 +754,7 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
     if (computed.row_count() != values.row_count()) return std::nullopt;
 
     RawColumn out(definition.name(), computed.type(), work.output_row_count, computed.string_table());
+    _fill_unselected_rows(out, work.working_set);
     bool mapped = true;
     WrittenRange written;
     if (selected) {

@@ -86,7 +86,8 @@ void filter(const GenesisInput &input, Table::WorkingSetContainer &rows, Express
 // ---- calc columns ----
 
 // One new column per calc, in order, each with a cell for every row of the input's table (only the
-// selected rows are computed; a table without columns gets one more row than the largest selected
+// selected rows are computed, the others hold the null code, or zero bytes when the column's type
+// is not nullable; a table without columns gets one more row than the largest selected
 // row number, and 1 when nothing is selected). A calc that is value("column") of a column that is
 // not a string column with a raw string table is a copy of that column, all of its rows. A calc
 // with a sort-by expression gets its strings in the order of that expression's values.

@@ -43,6 +43,7 @@ FunctionRewriter make_simplifier_functions(Env &env, Simplifier &simplifier) {
     table.add("match", _call_only(&rewrite_match), "");
     table.add("coalesce", _call_only(&rewrite_coalesce), "");
     table.add("concat", [](const Expression &call, const LetBindings &, ColumnTyper typer) { return rewrite_concat(call, typer); }, "");
+    table.add("rsubstr", _call_only(&rewrite_rsubstr), "");
     table.add("is_in_list", _call_only(&rewrite_is_in_list), "");
     table.add("_verbose", _call_only(&rewrite_verbose), "");
     table.add("current_user",

@@ -18,6 +18,22 @@ using Expressions::Expression;
 using Expressions::ExprGen;
 using Expressions::FunctionCall;
 
+Expression rewrite_rsubstr(const Expression &call) {
+    const std::vector<Expression> &args = call.as_function_call()->arguments();
+    if (args.size() != 2) return call;
+    const ExprGen gen(call.origin());
+    const Expression &text = args[0];
+    const Expression &start = args[1];
+    Expression length = gen.make_binary_operation(
+        BinaryOperator::ADD,
+        gen.make_binary_operation(BinaryOperator::SUB, gen.make_function_call("length", {text}), start),
+        gen.make_integer_literal(1));
+    return gen.make_function_call(
+        "if", {gen.make_function_call("is_null", {start}),
+               gen.make_function_call("error", {gen.make_string_literal("Null start index")}),
+               gen.make_function_call("substr", {text, gen.make_integer_literal(1), std::move(length)})});
+}
+
 Expression rewrite_concat(const Expression &call, const ColumnTyper &typer) {
     const std::vector<Expression> &args = call.as_function_call()->arguments();
     VANTREL_ASSERT(args.size() >= 1);

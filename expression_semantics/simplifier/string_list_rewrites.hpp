@@ -14,6 +14,12 @@ struct Env;
 // whose type is known must be a string: "Argument to `concat()` must be a string" at the first one
 // that is not (an argument the typer cannot type passes unchecked).
 Expressions::Expression rewrite_concat(const Expressions::Expression &call, const ColumnTyper &typer);
+// rsubstr(x, start) -> if(is_null(start), error("Null start index"), substr(x, 1, length(x) - start + 1)):
+// without a length the piece runs from the start position (counted from the end, 1 being the last
+// character) back to the first character, as substr() without a length runs to the last one; it
+// is what the three-argument form gives for the length length(x) - start + 1. Other argument
+// counts are left as they are (the three-argument form is a library rule).
+Expressions::Expression rewrite_rsubstr(const Expressions::Expression &call);
 // is_in_list(x, "a, b,c" [, delimiter]) -> is_in(x, "a", "b", "c"): the list split at each match of
 // the delimiter pattern (a regular expression, by default ",\s*"; empty pieces stay). Both must be
 // string literals ("The second/third argument to is_in_list() must simplify to a literal string"

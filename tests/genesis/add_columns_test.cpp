@@ -463,3 +463,105 @@ for raw in raws:
         }
     }
 }
+
+// coalesce() of a null date and a date literal gives the literal's date on both routes. Date texts
+// are read in the default format YYYY/MM/DD: an ISO text is no date (unknown, with the parse
+// message), so coalesce() then gives unknown for the null row, as it should.
+TEST(AddColumns, CoalesceOfANullDateGivesTheFallbackDate) {
+    const GenesisInput input = input_of(make_table({date_column("d", {0, Encoding::I32_NULL}), int64_column("i", {1, 2})}));
+    const std::int32_t day_2020_01_01 = 7305; // days after 2000-01-01
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto columns = add_columns(input, WorkingSetContainer(2u),
+                                         {calc("slashes", "coalesce(value(\"d\"), date(\"2020/01/01\"))"),
+                                          calc("iso", "coalesce(value(\"d\"), date(\"2020-01-01\"))")},
+                                         *env);
+        EXPECT_EQ(values_of(columns[0]), (std::vector<Value>{Value::date(0), Value::date(day_2020_01_01)})) << interpret;
+        EXPECT_EQ(Value::from_cell(columns[1], 0), Value::date(0)) << interpret;
+        EXPECT_TRUE(Value::from_cell(columns[1], 1).is_unknown()) << interpret;
+        EXPECT_TRUE(logged(env->logger, "Cannot parse date \"2020-01-01\"")) << interpret;
+    }
+}
+
+// rsubstr() without a length keeps the text up to its start counted from the end (1 is the last
+// character), the same as the three-argument form with the length reaching the first character.
+TEST(AddColumns, RsubstrWithoutALengthRunsToTheFirstCharacter) {
+    const GenesisInput input = input_of(make_table({string_column("S", {"abcde", "abcde", "abcde", "abc", "", "abc", "abc"}),
+                                                    int64_column("Y", {1, 2, 5, 4, 1, 0, 3})}));
+    const std::vector<Value> expected = {Value::string("abcde"), Value::string("abcd"), Value::string("a"),
+                                         Value::null_of(TypeInterpretation::STRING), Value::null_of(TypeInterpretation::STRING),
+                                         Value::string("abc"), Value::string("a")};
+    for (const bool interpret : {false, true}) {
+        auto env = quiet_env();
+        env->use_interpreter = interpret;
+        const auto columns = add_columns(input, WorkingSetContainer(7u),
+                                         {calc("two", "rsubstr(value(\"S\"), value(\"Y\"))"),
+                                          calc("three", "rsubstr(value(\"S\"), value(\"Y\"), length(value(\"S\")) - value(\"Y\") + 1)")},
+                                         *env);
+        EXPECT_EQ(values_of(columns[0]), expected) << interpret;
+        EXPECT_EQ(values_of(columns[1]), expected) << interpret;
+    }
+}
+
+// Scribbles over freed blocks of the size of a column of `rows` cells of `width` bytes, so that a
+// column allocated next likely starts on them (the test asserts defined cells either way).
+void dirty_freed_blocks(std::uint32_t rows, unsigned width) {
+    std::vector<void *> blocks;
+    for (int i = 0; i < 16; ++i) {
+        void *p = std::malloc(std::size_t(rows) * width);
+        std::memset(p, 0xAB, std::size_t(rows) * width);
+        blocks.push_back(p);
+    }
+    for (void *p : blocks) std::free(p);
+}
+
+// Rows the selection leaves out get defined cells: the null code in a nullable column, zero bytes
+// in one that is not, on the row-by-row route and over a key's value range, however the
+// allocation was left.
+TEST(AddColumns, UnselectedRowsGetDefinedCells) {
+    const ColumnType plain = type_of(TypeInterpretation::INTEGER, TypeWidth::EIGHT_BYTES, TypeSignedness::SIGNED);
+    const ColumnType key_type = type_of(TypeInterpretation::INTEGER, TypeWidth::TWO_BYTES, TypeSignedness::UNSIGNED);
+    std::vector<std::uint16_t> keys;
+    for (std::uint16_t r = 0; r < 40; ++r) keys.push_back(std::uint16_t(10 + r % 3));
+    const RawTable table = make_table({cell_column<std::int64_t>("P", plain, std::vector<std::int64_t>(40, 3)),
+                                       cell_column<std::int64_t>("Q", plain, std::vector<std::int64_t>(40, 5)),
+                                       int64_column("N", std::vector<std::int64_t>(40, 7)),
+                                       with_bounds(cell_column<std::uint16_t>("K", key_type, keys), 10, 12)});
+    std::vector<std::uint32_t> selected;
+    for (std::uint32_t r = 1; r < 40; r += 2) selected.push_back(r);
+    struct Case {
+        const char *text;
+        bool over_values;
+        bool nullable;
+        Value selected_value;
+    };
+    const Case cases[] = {
+        {"value(\"P\") * value(\"Q\")", false, false, Value::integer(15)},
+        {"value(\"N\") + value(\"P\")", false, true, Value::integer(10)},
+        {"value(\"K\") * 0 + 4", true, false, Value::integer(4)},
+    };
+    for (const Case &c : cases) {
+        for (int run = 0; run < 3; ++run) {
+            dirty_freed_blocks(40, 8);
+            const Evaluated e = evaluate(table, WorkingSetContainer(working_set(selected)), {calc("c", c.text)});
+            const RawColumn &column = e.columns.at(0);
+            ASSERT_EQ(e.over_values, c.over_values) << c.text;
+            ASSERT_EQ(column.type().is_nullable(), c.nullable) << c.text;
+            ASSERT_EQ(column.row_count(), 40u);
+            for (std::uint32_t r = 0; r < 40; ++r) {
+                if (r % 2) {
+                    EXPECT_EQ(Value::from_cell(column, r), c.selected_value) << c.text << " row " << r;
+                    continue;
+                }
+                if (c.nullable) {
+                    EXPECT_TRUE(Value::from_cell(column, r).is_null()) << c.text << " row " << r;
+                    continue;
+                }
+                std::vector<std::byte> zero(column.width()), cell(column.width());
+                std::memcpy(cell.data(), column.get_ptr(r), column.width());
+                EXPECT_EQ(cell, zero) << c.text << " row " << r;
+            }
+        }
+    }
+}

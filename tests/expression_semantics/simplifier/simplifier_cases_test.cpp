@@ -170,6 +170,12 @@ TEST(SimplifierCases, StringAndListRewrites) {
         {"_verbose(abs(1))", "_debug(abs(1))"},
         {"_verbose(abs(1) + 2)", "_debug(_debug(abs(1)) + 2)"},
         {R"(group_match(value("s")))", R"(is_in(value("s"), "sales", "hr"))"},
+        // Without a length, rsubstr() runs from its start (counted from the end) to the first
+        // character; with one, the library rule takes it.
+        {R"(rsubstr(value("s"), value("i")))",
+         R"(if(not notnull(value("i")), error("Null start index"), substr(value("s"), 1, length(value("s")) - value("i") + 1)))"},
+        {R"(rsubstr(value("s"), 2, 1))",
+         R"(if(not notnull(2), error("Null start index"), substr(value("s"), length(value("s")) - 2 - 1 + 2, 1)))"},
     };
     run(cases, env);
 
