@@ -33,7 +33,7 @@ public:
 class CompiledFunctionInfoBase {
 public:
     CompiledFunctionInfoBase() = default;
-    // Takes over the specifications, the used columns, the calendars and the JIT state (the
+    // Takes over the definitions, the used columns, the calendars and the JIT state (the
     // source is left without one); the scratch data starts empty.
     CompiledFunctionInfoBase(CompiledFunctionInfoBase &&other) noexcept;
     // The same, into a record that holds no JIT state yet ("Assertion failed: !jit_state"

@@ -741,8 +741,8 @@ std::optional<RawColumn> _calc_over_value_range(CalcWork &work, const ColumnDefi
     const RawTable values(table.table_properties(), std::move(value_columns));
     // A calc that needs side tables summarises rows of the input: the value table cannot stand in.
     struct NeedsSideTables {};
-    const SideTableMaker no_side_tables = [](const std::vector<SideTableSpecification> &specifications) {
-        if (!specifications.empty()) throw NeedsSideTables{};
+    const SideTableMaker no_side_tables = [](const std::vector<SideTableSpecification> &requests) {
+        if (!requests.empty()) throw NeedsSideTables{};
         return std::vector<RawTable>();
     };
     RawColumn computed;

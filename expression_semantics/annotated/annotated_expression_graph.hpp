@@ -160,7 +160,7 @@ public:
     // ---- side tables and evaluation levels ----
 
     // Lets every side-table call describe the side tables it needs (appended to the baton's
-    // specifications), nested calls before the calls around them, which see each nested call as a
+    // requests), nested calls before the calls around them, which see each nested call as a
     // read of its column; records each call's side table and column. Runs after type_check.
     void emit_side_table_specifications(AnnotationBaton &baton);
     // The evaluation levels below the start vertices: level 0 the start vertices, level 1 the
@@ -227,7 +227,7 @@ struct AnnotationBaton {
     Env &env;
     const Table::TableInfoForCalcCompiler *table_info;
 
-    // "E" and the number of columns of every side-table specification so far.
+    // "E" and the number of columns of every side-table request so far.
     std::string next_side_table_column_name() const;
     // The raw column that a constant string names: "The column name must be a string", "There is
     // no table in this context, so the column "<name>" is not accessible", "Couldn't find column

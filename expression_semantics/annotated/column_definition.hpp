@@ -1,4 +1,4 @@
-// Calc column definitions and the side-table specifications that summaries over other groupings
+// Calc column definitions and the side-table requests that summaries over other groupings
 // of the rows ask the summarising layer to build.
 #pragma once
 
@@ -105,7 +105,7 @@ const Name &side_table_column_name(const SideTableColumn &column);
 // One side table to be built before evaluation: summaries of expressions grouped by columns,
 // over a working set, possibly filtered, possibly computed from other side tables.
 struct SideTableSpecification {
-    // The specifications that must be computed before this one; empty: from the detail table.
+    // The requests that must be computed before this one; empty: from the detail table.
     std::set<std::uint64_t> dependencies;
     // Absent: group like the table being evaluated.
     std::optional<std::vector<ColumnDefinition>> grouping_columns;

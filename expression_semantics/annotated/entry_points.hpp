@@ -1,8 +1,8 @@
 // The interpreter's entry points: the row filter, the calc column filler, the column type of an
 // expression, and interpreted summaries per group.
 //
-// Each builds the annotated graph of its expressions afresh (typing, side-table specifications,
-// folding), asks its caller's side-table function for the side tables of the specifications, and
+// Each builds the annotated graph of its expressions afresh (typing, side-table requests,
+// folding), asks its caller's side-table function for the side tables of the requests, and
 // evaluates the graph: rows in batches on oneTBB up to the environment's thread limit, with the
 // results of one thread (graphs with previous-row slots or previous output cells run row by row,
 // in order).
@@ -29,10 +29,10 @@ class TableInfoForCalcCompiler;
 
 namespace Vantrel::ExpressionSemantics::Evaluator {
 
-// Builds one table per specification, in order (called exactly once per evaluation, also with no
-// specifications).
+// Builds one table per request, in order (called exactly once per evaluation, also with no
+// requests).
 using SideTableMaker =
-    std::function<std::vector<Table::RawTable>(const std::vector<SideTableSpecification> &specifications)>;
+    std::function<std::vector<Table::RawTable>(const std::vector<SideTableSpecification> &requests)>;
 
 // The rows (the listed ones in order, or all rows) for which the boolean expression is true,
 // into `out` in candidate order; null and error values drop the row. Three shapes are answered
@@ -90,7 +90,7 @@ public:
                       const Table::TableInfoForCalcCompiler *name_source, const Table::RawTable &table,
                       std::vector<unsigned> dimension_columns, Env &env, Simplifier *simplifier);
 
-    // The side tables of the summaries' specifications (the function is not called without any).
+    // The side tables of the summaries' requests (the function is not called without any).
     void prepare_for_summing(const SideTableMaker &make_side_tables);
     // Group `group` spans positions breaks[group] .. breaks[group + 1] - 1 of the rows (all rows
     // when the container holds a count): one value per summary, in order.

@@ -40,7 +40,7 @@ struct RowRangeJob {
     const AnnotatedExpression &root;
     // The rows by position; null: position p is row p.
     const Table::WorkingSet *working_set = nullptr;
-    // The side tables of the graph's specifications, in order (copied into each context).
+    // The side tables of the graph's requests, in order (copied into each context).
     const std::vector<Table::RawTable> *side_tables = nullptr;
     // Previous-row slots (slot number, definition); a job with slots runs row by row, in order.
     std::vector<std::pair<std::int64_t, const AnnotatedExpression *>> slots;

@@ -68,7 +68,7 @@ public:
     // Previous-row slots: the definitions by slot number and their current values.
     std::vector<const AnnotatedExpression *> slot_definitions;
     std::vector<Value> slot_values;
-    // The side tables of the graph's specifications, in order.
+    // The side tables of the graph's requests, in order.
     std::vector<Table::RawTable> side_tables;
     // The texts of the string ids stored in the output column.
     std::function<std::string(std::uint32_t)> string_lookup;

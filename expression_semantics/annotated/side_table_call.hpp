@@ -1,6 +1,6 @@
 // The base of the calls whose value for a row is a summary over another grouping of the rows
 // (dimension summaries, ranks, squashes, parent, top ...): each registers side-table
-// specification steps in the baton while the graph emits them, and reads its value back from its
+// request steps in the baton while the graph emits them, and reads its value back from its
 // column of the prepared side table.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace Vantrel::ExpressionSemantics::Evaluator {
 
 class AnnotatedSideTableCall : public AnnotatedFunctionCall {
 public:
-    // The grouping columns and working set handed down while specifications are emitted.
+    // The grouping columns and working set handed down while requests are emitted.
     struct SideTableBehavior {
         std::vector<ColumnDefinition> columns;
         WorkingSetBehavior working_set_behavior = WorkingSetBehavior::CURRENT;
@@ -57,7 +57,7 @@ public:
     // class computes their value otherwise in some typings, like dimcount's direct count, do not).
     virtual bool joins_side_table_emission() const { return uses_side_table(); }
     bool has_side_table_idx() const { return _side_table_idx.has_value(); }
-    // The indices of a specification entry the call reads (set by calls that reuse another
+    // The indices of a request entry the call reads (set by calls that reuse another
     // call's side table or add entries of their own).
     void set_side_table_indices(std::uint64_t side_table, std::uint32_t summary, std::uint32_t column) {
         _side_table_idx = side_table;
@@ -76,7 +76,7 @@ public:
 
     // Registers one step: the summary expression grouped by the columns (none: like the table),
     // filtered, over the working set, computed after the dependencies, reshaped to the window.
-    // Reuses a matching specification and an identical summary; new summaries are named "E<n>".
+    // Reuses a matching request and an identical summary; new summaries are named "E<n>".
     std::pair<std::uint64_t, std::uint32_t>
     add_side_table_specification_step(AnnotationBaton &baton, const std::vector<ColumnDefinition> *grouping_columns,
                                       Expressions::Expression summary, const Expressions::Expression *filter,

@@ -1,5 +1,5 @@
 // The side-table calls: summaries over other groupings of the rows, whose values the summarising
-// layer computes into side tables described by the calls' specifications (side_table_call.hpp):
+// layer computes into side tables described by the calls' requests (side_table_call.hpp):
 // the dimension summaries, dimcount, the internal squashes, argmax, argmin, change_dim, parent,
 // rank, rank_in, top, squash and squash_right.
 #pragma once

@@ -1,4 +1,4 @@
-// Emitting the side-table specifications of a typed graph, the evaluation levels of the graph and
+// Emitting the side-table requests of a typed graph, the evaluation levels of the graph and
 // the summary roots of a summary job.
 #include "expression_semantics/annotated/annotated_expression_graph.hpp"
 

@@ -153,7 +153,7 @@ RawColumn _rank_in_column(const RawTable &table, const Name &name, const Vantrel
 }
 
 struct TaskContext {
-    std::vector<SideTableSpecification> &specifications;
+    std::vector<SideTableSpecification> &requests;
     const Inputs &inputs;
     std::uint64_t input_index;
     const std::vector<RawColumn> *window_columns;
@@ -164,7 +164,7 @@ struct TaskContext {
 void _compute_side_table(TaskContext &c, std::size_t i) {
     TimerGuard timer;
     ExpressionSemantics::Env &env = c.env;
-    SideTableSpecification &spec = c.specifications[i];
+    SideTableSpecification &spec = c.requests[i];
     const std::size_t dependency_count = spec.dependencies.size();
 
     // 2. The input.
@@ -386,18 +386,18 @@ RawColumn rank_column(const RawTable &table, const Name &name, std::uint32_t ran
     return out;
 }
 
-std::vector<RawTable> prep_side_tables(std::vector<SideTableSpecification> &specifications, const Inputs &inputs,
+std::vector<RawTable> prep_side_tables(std::vector<SideTableSpecification> &requests, const Inputs &inputs,
                                        std::uint64_t input_index, const std::vector<RawColumn> *window_columns,
                                        ExpressionSemantics::Env &env) {
-    if (specifications.empty()) return {};
+    if (requests.empty()) return {};
     VANTREL_ASSERT(!inputs.empty());
-    std::vector<std::shared_ptr<RawTable>> slots(specifications.size());
-    boost::dynamic_bitset<> ready(specifications.size());
-    TaskContext context{specifications, inputs, input_index, window_columns, slots, env};
+    std::vector<std::shared_ptr<RawTable>> slots(requests.size());
+    boost::dynamic_bitset<> ready(requests.size());
+    TaskContext context{requests, inputs, input_index, window_columns, slots, env};
     TaskList a, b;
     std::vector<std::size_t> later;
-    for (std::size_t i = 0; i < specifications.size(); ++i) {
-        const auto &dependencies = specifications[i].dependencies;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto &dependencies = requests[i].dependencies;
         auto task = [&context, i] { _compute_side_table(context, i); };
         if (dependencies.empty()) {
             a.push_back(task);
@@ -412,7 +412,7 @@ std::vector<RawTable> prep_side_tables(std::vector<SideTableSpecification> &spec
     run_in_parallel(a, env);
     run_in_parallel(b, env);
     for (std::size_t i : later) {
-        for (std::uint64_t d : specifications[i].dependencies)
+        for (std::uint64_t d : requests[i].dependencies)
             if (d >= slots.size() || !slots[d])
                 throw InternalError("The side table " + std::to_string(i) + " depends on the side table " +
                                     std::to_string(d) + ", which is not computed before it");
@@ -426,12 +426,12 @@ std::vector<RawTable> prep_side_tables(std::vector<SideTableSpecification> &spec
     return result;
 }
 
-Inputs maybe_filter_applicable_inputs(const SideTableSpecification &specification, const Inputs &inputs,
+Inputs maybe_filter_applicable_inputs(const SideTableSpecification &request, const Inputs &inputs,
                                       ExpressionSemantics::Env &env) {
     Inputs copy = inputs;
-    if (!specification.filter) return copy;
+    if (!request.filter) return copy;
     std::vector<Expression> conjuncts;
-    _conjuncts(*specification.filter, conjuncts);
+    _conjuncts(*request.filter, conjuncts);
     for (GenesisInputWithWorkingSetMaterializers &entry : copy) {
         std::vector<Expression> applicable;
         for (const Expression &e : conjuncts)
@@ -591,8 +591,8 @@ void reshape_with_a_lookup(RawTable &side_table, const SideTableSpecification &s
 ExpressionSemantics::Evaluator::SideTableMaker side_table_maker(const Inputs &inputs, std::uint64_t input_index,
                                                                 const std::vector<RawColumn> *window_columns,
                                                                 ExpressionSemantics::Env &env) {
-    return [&inputs, input_index, window_columns, &env](const std::vector<SideTableSpecification> &specifications) {
-        std::vector<SideTableSpecification> copy = specifications;
+    return [&inputs, input_index, window_columns, &env](const std::vector<SideTableSpecification> &requests) {
+        std::vector<SideTableSpecification> copy = requests;
         return prep_side_tables(copy, inputs, input_index, window_columns, env);
     };
 }

@@ -1,9 +1,9 @@
 // Side tables and top calls: the summary values an expression refers to that cannot be computed
 // row by row from the table being evaluated.
 //
-// The semantic layer types an expression and emits side-table specifications (summaries over the
+// The semantic layer types an expression and emits side-table requests (summaries over the
 // parent window or the whole input, by other dimensions, ranks, summaries of summaries);
-// prep_side_tables builds one table per specification. resolve_top_calls computes the top() calls
+// prep_side_tables builds one table per request. resolve_top_calls computes the top() calls
 // nested in expressions once, over the inputs' top sets, and writes them back as constants.
 //
 // Wiring: wherever expressions are evaluated over genesis inputs (calc columns, filters,
@@ -21,21 +21,21 @@ namespace Vantrel::Genesis {
 
 using ExpressionSemantics::Evaluator::SideTableSpecification;
 
-// One table per specification, in order. The input index picks the input of specifications that
-// name none; the window columns (may be null) serve specifications reshaped to the window. The
-// dimensions of specifications summarised directly have their outermost _squashmax/_squashmin
-// rewritten to max/min in place. "Assertion failed: !inputs.empty()" with specifications but no
+// One table per request, in order. The input index picks the input of requests that
+// name none; the window columns (may be null) serve requests reshaped to the window. The
+// dimensions of requests summarised directly have their outermost _squashmax/_squashmin
+// rewritten to max/min in place. "Assertion failed: !inputs.empty()" with requests but no
 // inputs; "Assertion failed: index_of_input < inputs.size()" for an input name no input bears.
-std::vector<Table::RawTable> prep_side_tables(std::vector<SideTableSpecification> &specifications,
+std::vector<Table::RawTable> prep_side_tables(std::vector<SideTableSpecification> &requests,
                                               const std::vector<GenesisInputWithWorkingSetMaterializers> &inputs,
                                               std::uint64_t input_index,
                                               const std::vector<Table::RawColumn> *window_columns,
                                               ExpressionSemantics::Env &env);
 
-// The inputs with the specification's extra filter applied: each input keeps the conjuncts whose
+// The inputs with the request's extra filter applied: each input keeps the conjuncts whose
 // columns it has and its current rows are narrowed by them; an input with none is unchanged.
 std::vector<GenesisInputWithWorkingSetMaterializers>
-maybe_filter_applicable_inputs(const SideTableSpecification &specification,
+maybe_filter_applicable_inputs(const SideTableSpecification &request,
                                const std::vector<GenesisInputWithWorkingSetMaterializers> &inputs,
                                ExpressionSemantics::Env &env);
 
@@ -47,14 +47,14 @@ void resolve_top_calls(const std::vector<GenesisInputWithWorkingSetMaterializers
                        std::vector<Expressions::Expression> &expressions, ExpressionSemantics::Env &env);
 
 // The side table replaced by one whose leading columns are the target dimension combinations of
-// the specification's window_dimensions_to_reshape_to and whose other columns are its summary
+// the request's window_dimensions_to_reshape_to and whose other columns are its summary
 // columns looked up through the columns both share by name. The index is not read.
-void reshape_with_a_lookup(Table::RawTable &side_table, const SideTableSpecification &specification,
+void reshape_with_a_lookup(Table::RawTable &side_table, const SideTableSpecification &request,
                            const std::vector<GenesisInputWithWorkingSetMaterializers> &inputs, std::uint64_t unused_index,
                            const std::vector<Table::RawColumn> &window_columns, ExpressionSemantics::Env &env);
 
 // The interpreter's side-table function over the inputs (which, with the window columns, must
-// outlive it): prep_side_tables on a copy of the specifications.
+// outlive it): prep_side_tables on a copy of the requests.
 ExpressionSemantics::Evaluator::SideTableMaker
 side_table_maker(const std::vector<GenesisInputWithWorkingSetMaterializers> &inputs, std::uint64_t input_index,
                  const std::vector<Table::RawColumn> *window_columns, ExpressionSemantics::Env &env);

@@ -242,7 +242,7 @@ inline constexpr std::array<KindInfo, 19> column_kinds{{
 
 inline constexpr std::array<std::string_view, 2> join_side_column_keywords{"left-column", "right-column"};
 
-// ---- rotate row specifications (the rows a "rotate" makes of its input's columns)
+// ---- rotate row definitions (the rows a "rotate" makes of its input's columns)
 
 struct RotateRowKind {
     static constexpr std::uint32_t row_spec = 0, auto_rows = 1, row_out = 2;

@@ -1,5 +1,5 @@
 // "rotate": an operation that turns columns of its input into rows. It names a dimension column
-// (a new column of strings), value columns (new columns) and the row specifications: each
+// (a new column of strings), value columns (new columns) and the row definitions: each
 // "row-out" gives one output row per input row, its dimension value in the dimension column and
 // its source columns' values in the value columns, in order; each "auto-rows" stands for a run of
 // adjacent input columns, one row-out per column, named after it.
@@ -26,7 +26,7 @@ namespace Vantrel::Grammars::DFG {
 class RotateAutoRows;
 class RotateRowOut;
 
-// The row specifications: "auto-rows" and "row-out".
+// The row definitions: "auto-rows" and "row-out".
 class RotateRowSpec : public DfgFamily<RotateRowSpec> {
 public:
     static constexpr std::uint32_t kind_number = RotateRowKind::row_spec;
@@ -99,7 +99,7 @@ public:
     static inline const std::string keyword = "rotate";
     static constexpr std::uint32_t kind_number = NodeKind::rotate;
     // "use-script-order", a boolean; exactly one "dimension-column", any number of
-    // "value-column", one or more row specifications ('rows').
+    // "value-column", one or more row definitions ('rows').
     static const TagGrammar &grammar();
     using TagClass::TagClass;
 
@@ -107,7 +107,7 @@ public:
     std::unique_ptr<RotateDimensionColumn> dimension_column() const { return _required_child<RotateDimensionColumn>(); }
     // The value columns, possibly none.
     std::vector<std::unique_ptr<RotateValueColumn>> value_columns() const { return _children_of<RotateValueColumn>(); }
-    // The row specifications in document order, each as its class; at least one (asserted).
+    // The row definitions in document order, each as its class; at least one (asserted).
     std::vector<std::unique_ptr<RotateRowSpec>> rows() const;
 
     // Sets "use-script-order" (replacing one there is) or, given nothing, removes it.
@@ -115,7 +115,7 @@ public:
     // Puts the column's released tag right after the last "value-column", or at the end.
     void add_value_column(std::unique_ptr<RotateValueColumn> column);
 
-    // The dimension column's released tag, then the row specifications' in order.
+    // The dimension column's released tag, then the row definitions' in order.
     static std::unique_ptr<Rotate> create(Origin origin, std::unique_ptr<RotateDimensionColumn> &&dimension_column,
                                           std::vector<std::unique_ptr<RotateRowSpec>> rows);
 };

@@ -54,7 +54,7 @@ public:
     std::optional<bool> use_script_order() const { return _boolean_attribute("use-script-order"); }
     // The first "rotate-output-names" child; InternalError "Invalid tag state" without one.
     std::unique_ptr<RotateOutputNames> output_names() const;
-    // The row specifications in document order; "Assertion failed: !ret.empty()" without any.
+    // The row definitions in document order; "Assertion failed: !ret.empty()" without any.
     std::vector<std::unique_ptr<RotateRowSpec>> rotate_row_specs() const;
 };
 

@@ -1,5 +1,5 @@
 // The children of a "rotate" input operation: the names of the rotated table's columns, and the
-// row specifications saying which input columns become which output rows.
+// row definitions saying which input columns become which output rows.
 //
 //     rotate {
 //         rotate-output-names "Quarter" "Amount"     dimension column, then value columns

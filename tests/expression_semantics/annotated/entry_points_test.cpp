@@ -518,7 +518,7 @@ TEST(EntryPoints, InterpretedSummerReadsSideTables) {
     const std::vector<unsigned> breaks{0, 2, 3, 4};
     EXPECT_EQ(summer.summarize_group(all, breaks, 0), (std::vector<Value>{Value::from_double(30.0), Value::integer(4)}));
     EXPECT_EQ(summer.summarize_group(all, breaks, 2), (std::vector<Value>{Value::from_double(40.0), Value::integer(4)}));
-    // The function must give one table per specification.
+    // The function must give one table per request.
     InterpretedSummer short_of_tables({parse("parent(sum(value(\"x\")))")}, nullptr, table, {0}, *env, nullptr);
     EXPECT_NE(message_of<InternalError>([&] {
                   short_of_tables.prepare_for_summing(

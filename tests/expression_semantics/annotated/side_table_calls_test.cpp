@@ -1,4 +1,4 @@
-// The side-table calls and the emission of their specifications: sharing of summaries, the names
+// The side-table calls and the emission of their requests: sharing of summaries, the names
 // of summary columns across tables, nested calls emitted first, the messages of change_dim,
 // parent, rank_in and top, rank entries, the two variants of dimcount (its direct count over a
 // stored column against the general count), and the evaluation levels of a graph.
@@ -166,7 +166,7 @@ TEST(SideTables, ParentOfASideTableCallAndTopOfASquash) {
     EXPECT_EQ(describe(top.specs[0]), "[region,store] ws2 window[region]: E0=sum(value(\"x\"))");
 }
 
-// Summary column names count the columns of every specification so far: E0, E1, ... across
+// Summary column names count the columns of every request so far: E0, E1, ... across
 // tables. A nested side-table call is emitted before the call around it, whose table is computed
 // from the nested one's.
 TEST(SideTables, NestedCallsComeFirstAndNamesCountAcrossTables) {

@@ -1,4 +1,4 @@
-// Side tables built from the specifications the semantic layer emits (routes, scheduling, ranks,
+// Side tables built from the requests the semantic layer emits (routes, scheduling, ranks,
 // filters, reshaping) and top() calls resolved into constants.
 #include "genesis/summarize/side_tables.hpp"
 #include "genesis/summarize/summary_join.hpp"
@@ -126,7 +126,7 @@ TEST(SideTables, NoDimensionsGivesOneRowPerWorkingSetRow) {
 }
 
 // An outermost _squashmax of one input is max of its first argument; the dimension is rewritten
-// in the specification itself.
+// in the request itself.
 TEST(SideTables, OuterSquashExtremesArePlainExtremes) {
     auto env = test_env();
     const Inputs inputs{input_with("t", sales(), {0, 1, 2, 3, 4, 5})};
@@ -198,7 +198,7 @@ TEST(SideTables, Ranks) {
     EXPECT_EQ(ranks_of({5, 7, 5, 5, 9, 5}), (std::vector<std::string>{"3", "2", "4", "5", "1", "6"}));
     EXPECT_EQ(ranks_of({7, 3, 5, 4, 8}, {0}, {1, 1, 2, 2, 1}), (std::vector<std::string>{"2", "3", "1", "2", "1"}));
 
-    // Through a specification: the rank column stands at its place among the columns.
+    // Through a request: the rank column stands at its place among the columns.
     const Inputs inputs{input_with("t", sales(), {0, 1, 2, 3, 4, 5})};
     std::vector<SideTableSpecification> specs{spec_of(std::vector<ColumnDefinition>{dimension("k")},
                                                       {RankColumnEntry{Name("r"), 0, {}}, summary("s", R"(sum(value("x")))")})};

@@ -258,10 +258,10 @@ const std::vector<Case> &cases() {
         {"rotate with a text use-script-order", as<InputOperation>(),
          "rotate use-script-order=\"yes\" {\n  rotate-output-names \"q\" \"a\"\n  row-out \"Q1\" \"a1\"\n}\n", false,
          {{'E', "Invalid type for 'use-script-order' attribute, expected boolean but got string", "t.sdl:1"}}},
-        {"rotate without row specifications", as<InputOperation>(),
+        {"rotate without row definitions", as<InputOperation>(),
          "rotate {\n  rotate-output-names \"q\" \"a\"\n}\n", false,
          {{'E', "Missing 'rotate-row-specs' tag in 'rotate'", "t.sdl:1"}}},
-        {"rotate: output names, then the row specifications in document order", as<InputRotate>(),
+        {"rotate: output names, then the row definitions in document order", as<InputRotate>(),
          "rotate 1 use-script-order=1 x=2 {\n  auto-rows 1\n  rotate-output-names\n  row-out 1\n  "
          "rotate-output-names \"a\"\n  other\n}\n", false,
          {{'E', "Too many values for 'rotate'", "t.sdl:1"},
@@ -709,7 +709,7 @@ const std::vector<Case> &cases() {
          "plov {\n  osprel\n  filter `'a`\n  jump\n  filter `'b`\n}\n", false,
          {{'E', "Missing 'osprel' tag in 'jump'", "t.sdl:4"}}},
 
-        // ---- rotation specifications
+        // ---- rotation definitions
         {"rotate-output-names with an integer among strings", as<RotateOutputNames>(),
          "rotate-output-names \"a\" 1 \"b\"\n", false,
          {{'E', "Invalid type for 'names' value, expected string but got integer", "t.sdl:1"}}},
@@ -737,7 +737,7 @@ const std::vector<Case> &cases() {
         {"auto-rows without attributes", as<RotateRowSpec>(),
          "auto-rows\n", true,
          {}},
-        {"row specification cast of rotate-output-names", as<RotateRowSpec>(),
+        {"row definition cast of rotate-output-names", as<RotateRowSpec>(),
          "rotate-output-names \"a\"\n", false,
          {{'E', "Invalid tag 'rotate-output-names', expected one of: 'row-out', 'auto-rows'", "t.sdl:1"}}},
 
